@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// Exit codes of qinghe-cli.
+enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// Program texts go to standard output, details to standard error.
+QTextStream &out();
+QTextStream &err();
+
+// Each subcommand gets the arguments after its name and returns the exit code.
+int runInit(const QStringList &args);
+int runImport(const QStringList &args);
+int runCompose(const QStringList &args);
+int runStats(const QStringList &args);

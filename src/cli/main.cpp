@@ -1,0 +1,62 @@
+#include "cli/commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
+
+在当前目录的题库 tkb.mdb 与设置文件 lumo.ini 上工作。
+
+命令:
+  init                                  在当前目录新建空题库 tkb.mdb（已存在则拒绝）
+  import [--replace] 文件               从工作簿导入试题；--replace 先删除现存所有记录
+  compose -o 试卷.docx [--seed N]       按 lumo.ini 的设置组卷，写入 .docx 文件
+  stats [题型|知识点|题型-知识点|知识点-题型]
+                                        以制表符分隔输出统计（默认 题型）
+
+退出码: 0 成功，1 失败，2 用法错误。
+)";
+
+} // namespace
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
+        out() << QString::fromUtf8(UsageText);
+        out().flush();
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+
+    const QString command = args.takeFirst();
+    int code = ExitUsage;
+    if (command == u"init")
+        code = runInit(args);
+    else if (command == u"import")
+        code = runImport(args);
+    else if (command == u"compose")
+        code = runCompose(args);
+    else if (command == u"stats")
+        code = runStats(args);
+    else
+        err() << "qinghe-cli: 未知命令 " << command << "\n" << QString::fromUtf8(UsageText);
+    out().flush();
+    err().flush();
+    return code;
+}
