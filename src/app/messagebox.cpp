@@ -1,0 +1,47 @@
+#include "app/messagebox.h"
+
+#include "bank/question.h"
+
+QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon icon,
+                                             const QString &title, const QString &text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    s_shown.append({icon, title, text, buttons});
+    if (s_automatic) {
+        if (!s_answers.isEmpty())
+            return s_answers.takeFirst();
+        for (auto safe : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {
+            if (buttons.testFlag(safe))
+                return safe;
+        }
+        return QMessageBox::NoButton;
+    }
+
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void MessageBox::showError(QWidget *parent, const QString &text)
+{
+    show(parent, QMessageBox::Critical, ProductTitle, text);
+}
+
+void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
+{
+    s_automatic = true;
+    s_answers.append(answer);
+}
+
+const QList<MessageBox::Shown> &MessageBox::shown()
+{
+    return s_shown;
+}
+
+void MessageBox::reset()
+{
+    s_answers.clear();
+    s_shown.clear();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+// Every message box of the program goes through here, so tests can pre-set the
+// answers instead of clicking.
+class MessageBox
+{
+public:
+    struct Shown
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    static QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon,
+                                            const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton =
+                                                QMessageBox::NoButton);
+
+    // The program's error box for a failed command: the error's own text.
+    static void showError(QWidget *parent, const QString &text);
+
+    // Testing: once an answer is set, boxes are not shown. Each box takes the
+    // next answer; when none is left it takes Cancel, No or Ok, whichever it has.
+    static void setNextAnswer(QMessageBox::StandardButton answer);
+    static const QList<Shown> &shown();
+    static void reset();
+
+private:
+    static inline bool s_automatic = false;
+    static inline QList<QMessageBox::StandardButton> s_answers;
+    static inline QList<Shown> s_shown;
+};
