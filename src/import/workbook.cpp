@@ -1,0 +1,139 @@
+#include "import/workbook.h"
+
+#include "import/readers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+
+CellValue CellValue::makeText(const QString &text)
+{
+    CellValue v;
+    v.kind = Kind::Text;
+    v.text = text.isNull() ? QStringLiteral("") : text;
+    return v;
+}
+
+CellValue CellValue::makeNumber(double number)
+{
+    CellValue v;
+    v.kind = Kind::Number;
+    v.number = number;
+    return v;
+}
+
+CellValue CellValue::makeBoolean(bool boolean)
+{
+    CellValue v;
+    v.kind = Kind::Boolean;
+    v.boolean = boolean;
+    return v;
+}
+
+CellValue CellValue::makeDate(const QDateTime &dateTime)
+{
+    CellValue v;
+    v.kind = Kind::Date;
+    v.dateTime = dateTime;
+    return v;
+}
+
+CellValue CellValue::makeError(const QString &code)
+{
+    CellValue v;
+    v.kind = Kind::Error;
+    v.text = code;
+    return v;
+}
+
+QString CellValue::toText() const
+{
+    switch (kind) {
+    case Kind::Empty:
+        return QStringLiteral("");
+    case Kind::Text:
+    case Kind::Error:
+        return text;
+    case Kind::Number:
+        return numberText(number);
+    case Kind::Boolean:
+        return boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Date: {
+        const QLocale c = QLocale::c();
+        if (dateTime.date() == QDate(1899, 12, 30))
+            return c.toString(dateTime.time(), QStringLiteral("HH:mm:ss"));
+        if (dateTime.time() == QTime(0, 0))
+            return c.toString(dateTime.date(), QStringLiteral("yyyy-MM-dd"));
+        return c.toString(dateTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    }
+    return QStringLiteral("");
+}
+
+QString numberText(double number)
+{
+    if (number == 0 || !std::isfinite(number))
+        return number == 0 ? QStringLiteral("0") : QString::number(number);
+    if (std::trunc(number) == number && std::abs(number) < 1e15)
+        return QString::number(qint64(number));
+    // Fifteen significant digits, as spreadsheets show them, so that 0.1+0.2 reads
+    // 0.3; then written out without an exponent.
+    const double shown = QString::number(number, 'g', 15).toDouble();
+    return QString::number(shown, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<QDateTime> dateTimeFromSerial(double serial, bool system1904)
+{
+    // 9999-12-31 in the 1900 system.
+    constexpr double LastSerial = 2958466;
+    const double days = system1904 ? serial + 1462 : serial;
+    if (!std::isfinite(days) || days < 0 || days >= LastSerial)
+        return std::nullopt;
+    const qint64 seconds = std::llround(days * 86400.0);
+    const qint64 day = seconds / 86400;
+    const QTime time = QTime(0, 0).addSecs(int(seconds % 86400));
+    QDate date;
+    if (serial < 1)
+        date = QDate(1899, 12, 30); // a time of day alone
+    else if (day < 60)
+        date = QDate(1899, 12, 31).addDays(day);
+    else if (day == 60)
+        date = QDate(1900, 2, 28); // the 1900 system's phantom leap day
+    else
+        date = QDate(1899, 12, 30).addDays(day);
+    if (date.year() > 9999)
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString notWorkbookMessage(const QString &path, const QString &why)
+{
+    return QStringLiteral("无法将“%1”作为工作簿读取：%2").arg(QFileInfo(path).fileName(), why);
+}
+
+QString protectedWorkbookMessage(const QString &path)
+{
+    return notWorkbookMessage(path, QStringLiteral("工作簿受密码保护。"));
+}
+
+std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = notWorkbookMessage(path, file.errorString());
+        return nullptr;
+    }
+    const QByteArray head = file.read(8);
+    file.close();
+
+    // Both an .xls and a password-protected .xlsx are OLE compound files.
+    static const QByteArray Ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return openXlsxWorkbook(path, error);
+    if (head == Ole)
+        return openXlsWorkbook(path, error);
+    *error = notWorkbookMessage(path, QStringLiteral("它既不是 .xlsx 也不是 .xls 文件。"));
+    return nullptr;
+}

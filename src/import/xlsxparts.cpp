@@ -1,0 +1,353 @@
+#include "import/xlsxparts.h"
+
+#include "import/workbook.h"
+#include "import/xmlparser.h"
+
+#include <QUrl>
+
+#include <cstring>
+
+namespace {
+
+bool is(const char *name, const char *wanted)
+{
+    return std::strcmp(name, wanted) == 0;
+}
+
+QString attributeText(const char **attributes, const char *name)
+{
+    const char *value = attributeValue(attributes, name);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+// "xl/workbook.xml" gives "xl/_rels/workbook.xml.rels".
+QString relationshipsPart(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + u"_rels/" + part.mid(slash + 1) + u".rels";
+}
+
+// A target is relative to the folder of its source part, or absolute with a
+// leading slash; "." and ".." segments are resolved.
+QString resolveTarget(const QString &sourcePart, const QString &target)
+{
+    const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
+    QString path = decoded.startsWith(u'/')
+                       ? decoded
+                       : sourcePart.left(sourcePart.lastIndexOf(u'/') + 1) + decoded;
+    QStringList segments;
+    for (const QString &segment : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (segment == u"..") {
+            if (!segments.isEmpty())
+                segments.removeLast();
+        } else if (segment != u".") {
+            segments.append(segment);
+        }
+    }
+    return segments.join(u'/');
+}
+
+class RelationshipsHandler : public XmlHandler
+{
+public:
+    RelationshipsHandler(QString sourcePart, QList<Relationship> *result)
+        : m_sourcePart(std::move(sourcePart))
+        , m_result(result)
+    {
+    }
+
+    void startElement(const char *name, const char **attributes) override
+    {
+        if (!is(name, "Relationship"))
+            return;
+        Relationship r;
+        r.id = attributeText(attributes, "Id");
+        r.type = attributeText(attributes, "Type");
+        r.external = attributeText(attributes, "TargetMode") == u"External";
+        const QString target = attributeText(attributes, "Target");
+        r.target = r.external ? target : resolveTarget(m_sourcePart, target);
+        m_result->append(r);
+    }
+    void endElement(const char *) override {}
+
+private:
+    QString m_sourcePart;
+    QList<Relationship> *m_result;
+};
+
+class WorkbookHandler : public XmlHandler
+{
+public:
+    explicit WorkbookHandler(WorkbookPart *result)
+        : m_result(result)
+    {
+    }
+
+    void startElement(const char *name, const char **attributes) override
+    {
+        if (!m_rootSeen) {
+            m_rootSeen = true;
+            if (!is(name, "workbook"))
+                fail(QStringLiteral("它不是工作簿。"));
+        } else if (is(name, "workbookPr")) {
+            const QString value = attributeText(attributes, "date1904");
+            m_result->date1904 = value == u"1" || value == u"true" || value == u"on";
+        } else if (is(name, "workbookView") && !m_viewSeen) {
+            // The first view is the one a spreadsheet program opens with.
+            m_viewSeen = true;
+            bool ok = false;
+            const int tab = attributeText(attributes, "activeTab").toInt(&ok);
+            m_result->activeTab = ok && tab >= 0 ? tab : 0;
+        } else if (is(name, "sheet")) {
+            m_result->sheetRelationshipIds.append(attributeText(attributes, "id"));
+        }
+    }
+    void endElement(const char *) override {}
+
+private:
+    WorkbookPart *m_result;
+    bool m_rootSeen = false;
+    bool m_viewSeen = false;
+};
+
+// Excel's built-in number formats that show dates or times, including those of
+// the Chinese, Japanese and Korean editions (27 to 36, 50 to 58).
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
+}
+
+class StylesHandler : public XmlHandler
+{
+public:
+    explicit StylesHandler(std::vector<bool> *result)
+        : m_result(result)
+    {
+    }
+
+    void startElement(const char *name, const char **attributes) override
+    {
+        if (is(name, "numFmt")) {
+            m_customDate.append({attributeText(attributes, "numFmtId").toInt(),
+                                 isDateFormatCode(attributeText(attributes, "formatCode"))});
+        } else if (is(name, "cellXfs")) {
+            m_inCellXfs = true;
+        } else if (is(name, "xf") && m_inCellXfs) {
+            m_result->push_back(isDate(attributeText(attributes, "numFmtId").toInt()));
+        }
+    }
+    void endElement(const char *name) override
+    {
+        if (is(name, "cellXfs"))
+            m_inCellXfs = false;
+    }
+
+private:
+    bool isDate(int id) const
+    {
+        // A custom format may take the number of a built-in one, and then wins.
+        for (const auto &[customId, date] : m_customDate) {
+            if (customId == id)
+                return date;
+        }
+        return isBuiltInDateFormat(id);
+    }
+
+    std::vector<bool> *m_result;
+    QList<std::pair<int, bool>> m_customDate;
+    bool m_inCellXfs = false;
+};
+
+class SharedStringsHandler : public XmlHandler
+{
+public:
+    explicit SharedStringsHandler(SharedStrings *result)
+        : m_result(result)
+    {
+    }
+
+    void startElement(const char *name, const char **) override
+    {
+        if (is(name, "si")) {
+            m_text.clear();
+        } else if (is(name, "rPh")) {
+            m_inPhonetic = true; // the reading aid above East Asian text is not the text
+        } else if (is(name, "t") && !m_inPhonetic) {
+            m_inText = true;
+        }
+    }
+    void endElement(const char *name) override
+    {
+        if (is(name, "t")) {
+            m_inText = false;
+        } else if (is(name, "rPh")) {
+            m_inPhonetic = false;
+        } else if (is(name, "si")) {
+            if (m_result->size() >= SharedStrings::MaxItems) {
+                fail(QStringLiteral("共享字符串超过 %1 个。").arg(SharedStrings::MaxItems));
+                return;
+            }
+            const QString text =
+                decodeEscapes(QString::fromUtf8(m_text.data(), qsizetype(m_text.size())));
+            m_chars += text.size();
+            if (m_chars > SharedStrings::MaxChars) {
+                fail(QStringLiteral("共享字符串总长超过 %1 个字符。").arg(SharedStrings::MaxChars));
+                return;
+            }
+            m_result->append(text);
+        }
+    }
+    void characters(const char *data, int length) override
+    {
+        if (!m_inText)
+            return;
+        if (qsizetype(m_text.size()) + length > MaxCellTextBytes) {
+            fail(QStringLiteral("共享字符串 %1 的文本超过 %2 字节。")
+                     .arg(m_result->size())
+                     .arg(MaxCellTextBytes));
+            return;
+        }
+        m_text.append(data, std::size_t(length));
+    }
+
+private:
+    SharedStrings *m_result;
+    std::string m_text;
+    qsizetype m_chars = 0;
+    bool m_inText = false;
+    bool m_inPhonetic = false;
+};
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool readRelationships(ZipArchive &zip, const QString &sourcePart, QList<Relationship> *result,
+                       QString *error)
+{
+    const QString part = relationshipsPart(sourcePart);
+    if (zip.locate(part) < 0)
+        return true;
+    RelationshipsHandler handler(sourcePart, result);
+    return parsePart(zip, part, &handler, error);
+}
+
+const Relationship *findRelationship(const QList<Relationship> &relationships, const QString &kind)
+{
+    for (const Relationship &r : relationships) {
+        if (!r.external && r.type.endsWith(u'/' + kind))
+            return &r;
+    }
+    return nullptr;
+}
+
+bool readWorkbookPart(ZipArchive &zip, const QString &partName, WorkbookPart *result,
+                      QString *error)
+{
+    WorkbookHandler handler(result);
+    return parsePart(zip, partName, &handler, error);
+}
+
+bool readDateStyles(ZipArchive &zip, const QString &partName, std::vector<bool> *result,
+                    QString *error)
+{
+    StylesHandler handler(result);
+    return parsePart(zip, partName, &handler, error);
+}
+
+bool isDateFormatCode(const QString &code)
+{
+    // Only the letters outside quoted text, escapes, fills, paddings and [...]
+    // (colours, conditions, locales) count; [h], [m] and [s] are elapsed times.
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'"') {
+            i = code.indexOf(u'"', i + 1);
+            if (i < 0)
+                return false;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            if (end < 0)
+                return false;
+            const QString inner = code.mid(i + 1, end - i - 1).toLower();
+            if (inner.size() > 0 && QStringLiteral("hms").contains(inner.at(0)) &&
+                inner.count(inner.at(0)) == inner.size())
+                return true;
+            i = end;
+        } else if (c == u';') {
+            return false; // the first section decides
+        } else {
+            switch (c.toLower().unicode()) {
+            case u'd':
+            case u'm':
+            case u'y':
+            case u'h':
+            case u's':
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+bool SharedStrings::read(ZipArchive &zip, const QString &partName, QString *error)
+{
+    SharedStringsHandler handler(this);
+    return parsePart(zip, partName, &handler, error);
+}
+
+QString SharedStrings::at(qsizetype index) const
+{
+    const auto [start, length] = m_spans[std::size_t(index)];
+    return m_pool.mid(start, length);
+}
+
+void SharedStrings::append(const QString &text)
+{
+    m_spans.emplace_back(quint32(m_pool.size()), quint32(text.size()));
+    m_pool += text;
+}
+
+QString decodeEscapes(const QString &text)
+{
+    qsizetype at = text.indexOf(u"_x");
+    if (at < 0)
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype done = 0;
+    for (; at >= 0 && at + 7 <= text.size(); at = text.indexOf(u"_x", at)) {
+        int code = 0;
+        bool valid = text.at(at + 6) == u'_';
+        for (int k = 2; valid && k < 6; ++k) {
+            const int digit = hexValue(text.at(at + k));
+            valid = digit >= 0;
+            code = code * 16 + digit;
+        }
+        if (!valid) {
+            ++at;
+            continue;
+        }
+        result += QStringView(text).mid(done, at - done);
+        result += QChar(char16_t(code));
+        at += 7;
+        done = at;
+    }
+    result += QStringView(text).mid(done);
+    return result;
+}

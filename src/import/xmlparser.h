@@ -1,0 +1,77 @@
+#pragma once
+
+#include "import/ziparchive.h"
+
+#include <QString>
+
+struct XML_ParserStruct;
+class XmlParser;
+
+// Receives the parts of an XML document. Names come without their namespace
+// prefix ("x:row" arrives as "row"); attributes are name/value pairs ending in a
+// null name.
+class XmlHandler
+{
+public:
+    virtual ~XmlHandler() = default;
+    virtual void startElement(const char *name, const char **attributes) = 0;
+    virtual void endElement(const char *name) = 0;
+    virtual void characters(const char *, int) {}
+
+protected:
+    // Pause the parser after the current item, or stop it with an error.
+    void suspend();
+    void fail(const QString &message);
+
+private:
+    friend class XmlParser;
+    XmlParser *m_parser = nullptr;
+};
+
+// The value of an attribute by its name without prefix, or nullptr.
+const char *attributeValue(const char **attributes, const char *name);
+
+// An expat parser that reads a zip entry piece by piece, so that a handler can
+// suspend it after each item and memory stays flat. A document type declaration
+// is refused outright: a workbook never has one, and it is where entity tricks
+// (billion laughs, external entities) live.
+class XmlParser
+{
+public:
+    enum class Status { Suspended, Finished, Failed };
+
+    XmlParser(XmlHandler *handler, QString partName);
+    ~XmlParser();
+    XmlParser(const XmlParser &) = delete;
+    XmlParser &operator=(const XmlParser &) = delete;
+
+    // Starts over on a new reading of the document.
+    void reset();
+    // Parses on until the handler suspends, the document ends, or an error;
+    // *error then says where in which part.
+    Status parse(ZipArchive::Entry &entry, QString *error);
+
+    void suspend();
+    void fail(const QString &message);
+
+private:
+    bool failed() const { return !m_handlerError.isEmpty(); }
+    void setUp();
+    QString location() const;
+    static void onStart(void *self, const char *name, const char **attributes);
+    static void onEnd(void *self, const char *name);
+    static void onCharacters(void *self, const char *data, int length);
+    static void onDoctype(void *self, const char *, const char *, const char *, int);
+    static void onEntity(void *self, const char *, int, const char *, int, const char *,
+                         const char *, const char *, const char *);
+
+    XML_ParserStruct *m_parser;
+    XmlHandler *m_handler;
+    QString m_partName;
+    QString m_handlerError;
+    bool m_suspended = false;
+    bool m_lastFed = false;
+};
+
+// Parses a whole part of the archive with the handler.
+bool parsePart(ZipArchive &zip, const QString &partName, XmlHandler *handler, QString *error);
