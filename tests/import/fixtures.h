@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <utility>
+
+// Workbooks written at test time: by libxlsxwriter, a real writer independent of
+// the reader, or by hand with libzip where a test needs a form of the format
+// that writer never produces.
+namespace fixtures {
+
+using ZipEntries = QList<std::pair<QString, QByteArray>>;
+
+// A later entry replaces an earlier one of the same name.
+bool writeZip(const QString &path, const ZipEntries &entries);
+
+// The parts of a hand-made .xlsx; empty ones get a minimal default (one sheet,
+// no shared strings, no styles).
+struct XlsxParts
+{
+    QByteArray sheetData; // the content of <sheetData>
+    QByteArray sheet;     // the whole sheet part, when sheetData is not enough
+    QByteArray sharedStrings;
+    QByteArray styles;
+    QByteArray workbook;
+    QByteArray workbookRels;
+    ZipEntries extra;
+};
+bool writeXlsx(const QString &path, const XlsxParts &parts);
+
+// The bytes of an OLE compound file laid out as a password-protected .xlsx is:
+// streams EncryptionInfo and EncryptedPackage (their content is filler).
+QByteArray encryptedPackage();
+
+// A <sst> part holding the given items (each an <si>'s inner XML).
+QByteArray sharedStringsXml(const QList<QByteArray> &items);
+
+// Cells by (row, column), counted from 1. A QString is written as text, a number
+// as a number, a bool as a truth value, a QDate or QDateTime as a date, and a
+// QVariant() cell is not written.
+using Cells = std::map<std::pair<int, int>, QVariant>;
+
+struct Sheet
+{
+    QString name;
+    Cells cells;
+};
+
+// Written by libxlsxwriter; the sheet at activeSheet is the active one.
+bool writeWorkbook(const QString &path, const QList<Sheet> &sheets, int activeSheet = 0,
+                   bool constantMemory = false);
+bool writeWorkbook(const QString &path, const Cells &cells);
+
+} // namespace fixtures
