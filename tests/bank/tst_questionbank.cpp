@@ -1,4 +1,5 @@
 #include "bank/questionbank.h"
+#include "bank/schema.h"
 #include "bankfixture.h"
 
 #include <QFile>
@@ -69,6 +70,7 @@ private slots:
     void testCreateRefusesAnExistingFileAndLeavesItAlone();
     void testOpenRejectsWhatIsNotABank_data();
     void testOpenRejectsWhatIsNotABank();
+    void testFailedSchemaStepChangesNothing();
     void testReadOnlyBankReadsButWritesFailWithSqliteText();
     void testShortLockOfAnotherConnectionIsWaitedFor();
 
@@ -186,6 +188,33 @@ void TestQuestionBank::testOpenRejectsWhatIsNotABank()
         QVERIFY(!QFile::exists(path));
     else
         QCOMPARE(readAll(path), content);
+}
+
+void TestQuestionBank::testFailedSchemaStepChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
+    const QString t = QStringLiteral("create table t (id integer primary key,题号,题干,A,B,C,D,E,F,"
+                                     "答案,固定组卷,知识点,题型,解析,出处)");
+    QCOMPARE(peek(path, t), QVariant()); // a bank made by hand, without tmlx yet
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("s"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY(!Schema::upgrade(db, 0, &error));
+        QCOMPARE(error, QStringLiteral("table t already exists"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("s"));
+    QCOMPARE(peek(path, QStringLiteral("select count(*) from sqlite_master")).toInt(), 1);
+    QCOMPARE(peek(path, QStringLiteral("pragma user_version")).toInt(), 0);
+
+    // Completed by hand, it is a bank, used as it is.
+    peek(path, QStringLiteral("create table tmlx (编号 integer,类型 text)"));
+    QuestionBank bank;
+    QString error;
+    QVERIFY2(bank.open(path, &error), qPrintable(error));
+    QCOMPARE(peek(path, QStringLiteral("pragma user_version")).toInt(), 0);
 }
 
 void TestQuestionBank::testReadOnlyBankReadsButWritesFailWithSqliteText()
