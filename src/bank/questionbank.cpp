@@ -9,10 +9,13 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
@@ -392,16 +395,12 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         return std::nullopt;
     };
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(Sql::SelectCandidateIds.toString());
-    q.addBindValue(k);
-    if (!q.exec())
-        return fail(q);
-    QList<qint64> ids;
-    while (q.next())
-        ids.append(q.value(0).toLongLong());
-    q.finish();
+    auto candidates = readIds(Sql::SelectCandidateIds, k, error);
+    if (!candidates) {
+        snapshot.exec(Sql::EndSnapshot.toString());
+        return std::nullopt;
+    }
+    QList<qint64> &ids = *candidates;
 
     // Partial Fisher-Yates: the first `picks` places end up a uniform random
     // sample in random order.
@@ -429,6 +428,8 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
     }
 
     if (addFixed) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
         q.prepare(Sql::SelectFixedOfType.toString());
         q.addBindValue(k);
         if (!q.exec())
@@ -436,7 +437,6 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         while (q.next())
             result.append(readQuestion(q));
     }
-    q.finish();
     snapshot.exec(Sql::EndSnapshot.toString());
     return result;
 }
@@ -533,21 +533,47 @@ void QuestionBank::rollbackTransaction()
 std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
                                                      QString *error) const
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (searchText.isEmpty()) {
-        q.prepare(Sql::ViewIds.toString());
-    } else {
-        q.prepare(Sql::ViewIdsMatching.toString());
-        q.bindValue(QStringLiteral(":p"), containsPattern(searchText));
-    }
-    if (!q.exec()) {
-        setError(error, sqlText(q.lastError()));
+    if (!searchText.isEmpty())
+        return readIds(Sql::ViewIdsMatching, containsPattern(searchText), error);
+    auto ids = readIds(Sql::ViewIds, {}, error);
+    if (ids)
+        std::sort(ids->begin(), ids->end());
+    return ids;
+}
+
+// Reads a column of ids straight from SQLite, on the same connection: through
+// QSqlQuery a million rows take several times as long.
+std::optional<QList<qint64>> QuestionBank::readIds(QStringView statement, const QVariant &parameter,
+                                                   QString *error) const
+{
+    const QVariant handle = database().driver()->handle();
+    sqlite3 *db = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    if (!db) {
+        setError(error, QStringLiteral("题库未打开"));
         return std::nullopt;
     }
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *query = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &query, nullptr);
+    if (rc == SQLITE_OK && parameter.isValid()) {
+        if (parameter.typeId() == QMetaType::Int) {
+            rc = sqlite3_bind_int64(query, 1, parameter.toInt());
+        } else {
+            const QByteArray text = parameter.toString().toUtf8();
+            rc = sqlite3_bind_text(query, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
     QList<qint64> ids;
-    while (q.next())
-        ids.append(q.value(0).toLongLong());
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(query);
+        if (rc == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(query, 0));
+    }
+    if (rc != SQLITE_DONE)
+        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_finalize(query);
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
     return ids;
 }
 

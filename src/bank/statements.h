@@ -51,8 +51,9 @@ inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
 inline constexpr QStringView EndSnapshot = u"release snapshot";
 
 // --- The question view ---
-inline constexpr QStringView ViewIds =
-    u"select t.id from t join tmlx on t.题型=tmlx.编号 order by t.id";
+// Read type by type through the type index (cross join fixes that order), far
+// quicker than a pass over the table; the ids are sorted by the reader.
+inline constexpr QStringView ViewIds = u"select t.id from tmlx cross join t on t.题型=tmlx.编号";
 // :p is a LIKE pattern with \ as its escape character.
 inline constexpr QStringView ViewIdsMatching =
     u"select t.id from t join tmlx on t.题型=tmlx.编号 where "
