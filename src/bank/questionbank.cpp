@@ -359,24 +359,6 @@ std::optional<QList<TypeCount>> QuestionBank::CountAllPerType(QString *error) co
     return countPerType(Sql::CountAllPerType, error);
 }
 
-std::optional<QList<TQuestion>> QuestionBank::questionsByIds(const QList<qint64> &ids,
-                                                             QString *error) const
-{
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    q.prepare(Sql::SelectQuestionsByIds.toString());
-    q.addBindValue(QString::fromLatin1(idsAsJson(ids)));
-    if (!q.exec()) {
-        setError(error, sqlText(q.lastError()));
-        return std::nullopt;
-    }
-    QList<TQuestion> rows;
-    rows.reserve(ids.size());
-    while (q.next())
-        rows.append(readQuestion(q));
-    return rows;
-}
-
 std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int n, bool addFixed,
                                                                      QRandomGenerator &random,
                                                                      QString *error) const
@@ -413,7 +395,7 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
 
     QList<TQuestion> result;
     if (picks > 0) {
-        const auto rows = questionsByIds(ids, error);
+        const auto rows = listedQuestions(ids, error);
         if (!rows) {
             snapshot.exec(Sql::EndSnapshot.toString());
             return std::nullopt;
@@ -423,8 +405,8 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         for (qsizetype i = 0; i < picks; ++i)
             drawnAt.insert(ids[i], i);
         result.resize(picks);
-        for (const TQuestion &row : *rows)
-            result[drawnAt.value(row.id)] = row;
+        for (const ListedQuestion &row : *rows)
+            result[drawnAt.value(row.question.id)] = row.question;
     }
 
     if (addFixed) {

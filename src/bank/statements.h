@@ -41,9 +41,6 @@ inline constexpr QStringView DeleteQuestion = u"delete from t where id=?";
 // Ordered by id so that a seeded draw repeats on the same bank.
 inline constexpr QStringView SelectCandidateIds =
     u"select id from t where 题型=? and 固定组卷=0 order by id";
-// ?1 is a JSON array of ids.
-inline constexpr QStringView SelectQuestionsByIds =
-    u"select " QINGHE_QUESTION_FIELDS u" from t where t.id in (select value from json_each(?))";
 inline constexpr QStringView SelectFixedOfType =
     u"select " QINGHE_QUESTION_FIELDS u" from t where t.题型=? and t.固定组卷<>0 order by t.id";
 // A read snapshot over several statements; a savepoint nests inside the import's transaction.
@@ -62,7 +59,8 @@ inline constexpr QStringView ViewIdsMatching =
     u"t.D like :p escape '\\' or t.E like :p escape '\\' or t.F like :p escape '\\' or "
     u"t.答案 like :p escape '\\' or t.知识点 like :p escape '\\' or tmlx.类型 like :p escape '\\' "
     u"order by t.id";
-// ?1 is a JSON array of ids. A left join keeps a row whose type was just edited.
+// ?1 is a JSON array of ids. A left join keeps every row asked for: those of a
+// draw, and one whose type was just edited.
 inline constexpr QStringView ViewRowsByIds =
     u"select " QINGHE_QUESTION_FIELDS u",tmlx.类型 from t left join tmlx on t.题型=tmlx.编号 "
     u"where t.id in (select value from json_each(?))";
