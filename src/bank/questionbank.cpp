@@ -243,11 +243,20 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
         setError(error, QStringLiteral("%1 不是有效的题库文件：%2").arg(name, why));
         return false;
     };
+    // Only "not a database" and "malformed" say that the file is wrong; a lock
+    // held too long or a read error say nothing about its content.
+    auto failed = [&](const QSqlError &e) {
+        const int code = e.nativeErrorCode().toInt() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return notABank(sqlText(e));
+        setError(error, QStringLiteral("无法打开题库文件 %1：%2").arg(name, sqlText(e)));
+        return false;
+    };
     QSqlDatabase db = database();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(Sql::CountSchemaObjects.toString()) || !q.exec(Sql::BankTables.toString()))
-        return notABank(sqlText(q.lastError()));
+        return failed(q.lastError());
     QSet<QString> tables;
     while (q.next())
         tables.insert(q.value(0).toString());
@@ -256,7 +265,7 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
             return notABank(QStringLiteral("缺少表 %1").arg(table));
     }
     if (!q.exec(Sql::QuestionTableFields.toString()))
-        return notABank(sqlText(q.lastError()));
+        return failed(q.lastError());
     QSet<QString> fields;
     while (q.next())
         fields.insert(q.value(0).toString().toLower());
@@ -265,7 +274,7 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
             return notABank(QStringLiteral("表 t 缺少字段 %1").arg(field));
     }
     if (!q.exec(Sql::ReadSchemaVersion.toString()) || !q.next())
-        return notABank(sqlText(q.lastError()));
+        return failed(q.lastError());
     const int version = q.value(0).toInt();
     q.finish();
     if (version > Schema::CurrentVersion) {
@@ -529,7 +538,9 @@ std::optional<QList<qint64>> QuestionBank::readIds(QStringView statement, const 
                                                    QString *error) const
 {
     const QVariant handle = database().driver()->handle();
-    sqlite3 *db = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3 *const *>(handle.constData())
+                      : nullptr;
     if (!db) {
         setError(error, QStringLiteral("题库未打开"));
         return std::nullopt;

@@ -18,7 +18,7 @@ namespace Sql {
 // --- Checking a file on open ---
 inline constexpr QStringView CountSchemaObjects = u"select count(*) from sqlite_master";
 inline constexpr QStringView BankTables =
-    u"select name from sqlite_master where type='table' and name in ('t','tmlx')";
+    u"select lower(name) from sqlite_master where type='table' and lower(name) in ('t','tmlx')";
 inline constexpr QStringView QuestionTableFields = u"select name from pragma_table_info('t')";
 inline constexpr QStringView ReadSchemaVersion = u"pragma user_version";
 // Followed by the version in decimal.
