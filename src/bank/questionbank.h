@@ -127,7 +127,6 @@ private:
     // Runs a statement with at most one parameter that yields one column of ids.
     std::optional<QList<qint64>> readIds(QStringView statement, const QVariant &parameter,
                                          QString *error) const;
-    std::optional<QList<TQuestion>> questionsByIds(const QList<qint64> &ids, QString *error) const;
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
     bool checkBank(const QString &name, QString *error);
 
