@@ -72,6 +72,14 @@ QString CellValue::toText() const
     return QStringLiteral("");
 }
 
+QString cellName(int row, int column)
+{
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters + QString::number(row);
+}
+
 QString numberText(double number)
 {
     if (number == 0 || !std::isfinite(number))

@@ -30,6 +30,9 @@ struct CellValue
     QString toText() const;
 };
 
+// A cell's name such as "C5".
+QString cellName(int row, int column);
+
 // The text of a number as toText() writes it.
 QString numberText(double number);
 

@@ -19,19 +19,6 @@ constexpr int MaxColumn = 16384;
 constexpr int PinnedRows = 3;
 constexpr qsizetype MaxRowTextBytes = 16 * MaxCellTextBytes;
 
-QString columnName(int column)
-{
-    QString name;
-    for (; column > 0; column = (column - 1) / 26)
-        name.prepend(QChar(u'A' + (column - 1) % 26));
-    return name;
-}
-
-QString cellName(int row, int column)
-{
-    return columnName(column) + QString::number(row);
-}
-
 bool is(const char *name, const char *wanted)
 {
     return std::strcmp(name, wanted) == 0;
