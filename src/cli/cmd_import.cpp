@@ -1,7 +1,29 @@
 #include "cli/commands.h"
 
-int runImport(const QStringList &)
+#include "bank/questionbank.h"
+#include "import/importer.h"
+
+int runImport(const QStringList &args)
 {
-    err() << "qinghe-cli: import 尚不可用\n";
-    return ExitUsage;
+    QStringList files = args;
+    const bool replace = files.removeAll(QStringLiteral("--replace")) > 0;
+    if (files.size() != 1 || files.first().startsWith(u'-')) {
+        err() << "qinghe-cli: 用法: qinghe-cli import [--replace] 文件\n";
+        return ExitUsage;
+    }
+
+    QuestionBank bank;
+    QString error;
+    if (!bank.open(QStringLiteral("tkb.mdb"), &error)) {
+        out() << error << "\n";
+        return ExitFailure;
+    }
+    const ImportResult result = importWorkbook(bank, files.first(), replace);
+    if (!result.ok) {
+        out() << importFailureMessage(result.row) << "\n";
+        err() << result.detail << "\n";
+        return ExitFailure;
+    }
+    out() << importSuccessMessage(result.count) << "\n";
+    return ExitOk;
 }
