@@ -1,0 +1,128 @@
+#include "bank/questionbank.h"
+
+#include "fixtures.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(QINGHE_CLI_PATH), QStringList{u"import"_s} + args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+int questionCount(const QString &bankPath)
+{
+    QuestionBank bank;
+    QString error;
+    if (!bank.open(bankPath, &error))
+        return -1;
+    const auto counts = bank.CountAllPerType(&error);
+    if (!counts)
+        return -1;
+    int count = 0;
+    for (const TypeCount &c : *counts)
+        count += c.count;
+    return count;
+}
+
+} // namespace
+
+class TestCliImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void testImportReportsTheCountOnStdout();
+    void testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr();
+    void testWrongUsageExitsWithTwo_data();
+    void testWrongUsageExitsWithTwo();
+    void testAMissingBankIsTheBanksError();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_bank;
+};
+
+void TestCliImport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_bank = m_dir->filePath(u"tkb.mdb"_s);
+    QString error;
+    QVERIFY2(QuestionBank::create(m_bank, &error), qPrintable(error));
+}
+
+void TestCliImport::testImportReportsTheCountOnStdout()
+{
+    const QString xls = QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls");
+    Run r = run(m_dir->path(), {xls});
+    QCOMPARE(r.out, u"已成功导入 5 条记录！\n"_s);
+    QCOMPARE(r.exitCode, 0);
+    r = run(m_dir->path(), {xls});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(questionCount(m_bank), 10);
+    r = run(m_dir->path(), {u"--replace"_s, xls});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(questionCount(m_bank), 5);
+}
+
+void TestCliImport::testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr()
+{
+    // The split of row 3 gives two parts.
+    const fixtures::Cells cells{
+        {{1, 16}, u";"_s}, {{2, 3}, u"问答"_s}, {{3, 3}, u"单选"_s}, {{3, 7}, u"甲;乙"_s}};
+    QVERIFY(fixtures::writeWorkbook(m_dir->filePath(u"题库.xlsx"_s), cells));
+    const Run r = run(m_dir->path(), {u"--replace"_s, u"题库.xlsx"_s});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, u"在导入到第3行时发生错误，请检查!！\n"_s);
+    QVERIFY2(r.err.contains(u"G3"), qPrintable(r.err));
+    QCOMPARE(questionCount(m_bank), 0);
+}
+
+void TestCliImport::testWrongUsageExitsWithTwo_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no file") << QStringList{};
+    QTest::newRow("only --replace") << QStringList{u"--replace"_s};
+    QTest::newRow("two files") << QStringList{u"a.xlsx"_s, u"b.xlsx"_s};
+    QTest::newRow("unknown option") << QStringList{u"--force"_s, u"a.xlsx"_s};
+}
+
+void TestCliImport::testWrongUsageExitsWithTwo()
+{
+    QFETCH(QStringList, args);
+    const Run r = run(m_dir->path(), args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestCliImport::testAMissingBankIsTheBanksError()
+{
+    QVERIFY(QFile::remove(m_bank));
+    const Run r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(u"tkb.mdb"), qPrintable(r.out));
+    QVERIFY(!QFile::exists(m_bank));
+}
+
+QTEST_GUILESS_MAIN(TestCliImport)
+#include "tst_cli_import.moc"
