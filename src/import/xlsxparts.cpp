@@ -9,11 +9,6 @@
 
 namespace {
 
-bool is(const char *name, const char *wanted)
-{
-    return std::strcmp(name, wanted) == 0;
-}
-
 QString attributeText(const char **attributes, const char *name)
 {
     const char *value = attributeValue(attributes, name);
@@ -58,7 +53,7 @@ public:
 
     void startElement(const char *name, const char **attributes) override
     {
-        if (!is(name, "Relationship"))
+        if (!isName(name, "Relationship"))
             return;
         Relationship r;
         r.id = attributeText(attributes, "Id");
@@ -87,18 +82,18 @@ public:
     {
         if (!m_rootSeen) {
             m_rootSeen = true;
-            if (!is(name, "workbook"))
+            if (!isName(name, "workbook"))
                 fail(QStringLiteral("它不是工作簿。"));
-        } else if (is(name, "workbookPr")) {
+        } else if (isName(name, "workbookPr")) {
             const QString value = attributeText(attributes, "date1904");
             m_result->date1904 = value == u"1" || value == u"true" || value == u"on";
-        } else if (is(name, "workbookView") && !m_viewSeen) {
+        } else if (isName(name, "workbookView") && !m_viewSeen) {
             // The first view is the one a spreadsheet program opens with.
             m_viewSeen = true;
             bool ok = false;
             const int tab = attributeText(attributes, "activeTab").toInt(&ok);
             m_result->activeTab = ok && tab >= 0 ? tab : 0;
-        } else if (is(name, "sheet")) {
+        } else if (isName(name, "sheet")) {
             m_result->sheetRelationshipIds.append(attributeText(attributes, "id"));
         }
     }
@@ -128,18 +123,18 @@ public:
 
     void startElement(const char *name, const char **attributes) override
     {
-        if (is(name, "numFmt")) {
+        if (isName(name, "numFmt")) {
             m_customDate.append({attributeText(attributes, "numFmtId").toInt(),
                                  isDateFormatCode(attributeText(attributes, "formatCode"))});
-        } else if (is(name, "cellXfs")) {
+        } else if (isName(name, "cellXfs")) {
             m_inCellXfs = true;
-        } else if (is(name, "xf") && m_inCellXfs) {
+        } else if (isName(name, "xf") && m_inCellXfs) {
             m_result->push_back(isDate(attributeText(attributes, "numFmtId").toInt()));
         }
     }
     void endElement(const char *name) override
     {
-        if (is(name, "cellXfs"))
+        if (isName(name, "cellXfs"))
             m_inCellXfs = false;
     }
 
@@ -169,27 +164,26 @@ public:
 
     void startElement(const char *name, const char **) override
     {
-        if (is(name, "si")) {
+        if (isName(name, "si")) {
             m_text.clear();
-        } else if (is(name, "rPh")) {
+        } else if (isName(name, "rPh")) {
             m_inPhonetic = true; // the reading aid above East Asian text is not the text
-        } else if (is(name, "t") && !m_inPhonetic) {
+        } else if (isName(name, "t") && !m_inPhonetic) {
             m_inText = true;
         }
     }
     void endElement(const char *name) override
     {
-        if (is(name, "t")) {
+        if (isName(name, "t")) {
             m_inText = false;
-        } else if (is(name, "rPh")) {
+        } else if (isName(name, "rPh")) {
             m_inPhonetic = false;
-        } else if (is(name, "si")) {
+        } else if (isName(name, "si")) {
             if (m_result->size() >= SharedStrings::MaxItems) {
                 fail(QStringLiteral("共享字符串超过 %1 个。").arg(SharedStrings::MaxItems));
                 return;
             }
-            const QString text =
-                decodeEscapes(QString::fromUtf8(m_text.data(), qsizetype(m_text.size())));
+            const QString text = decodedText(m_text);
             m_chars += text.size();
             if (m_chars > SharedStrings::MaxChars) {
                 fail(QStringLiteral("共享字符串总长超过 %1 个字符。").arg(SharedStrings::MaxChars));
@@ -321,6 +315,12 @@ void SharedStrings::append(const QString &text)
 {
     m_spans.emplace_back(quint32(m_pool.size()), quint32(text.size()));
     m_pool += text;
+}
+
+QString decodedText(const std::string &utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return utf8.find("_x") == std::string::npos ? text : decodeEscapes(text);
 }
 
 QString decodeEscapes(const QString &text)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 // The parts of an .xlsx package that lead to the active sheet and give its
@@ -60,3 +61,5 @@ private:
 
 // Decodes the _xHHHH_ escapes that stand for characters XML cannot carry.
 QString decodeEscapes(const QString &text);
+// The text of UTF-8 character data, its escapes decoded.
+QString decodedText(const std::string &utf8);

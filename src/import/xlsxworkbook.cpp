@@ -19,11 +19,6 @@ constexpr int MaxColumn = 16384;
 constexpr int PinnedRows = 3;
 constexpr qsizetype MaxRowTextBytes = 16 * MaxCellTextBytes;
 
-bool is(const char *name, const char *wanted)
-{
-    return std::strcmp(name, wanted) == 0;
-}
-
 // The column of a reference such as "AB12"; 0 when it has no valid column.
 int columnOfReference(const char *reference)
 {
@@ -113,20 +108,20 @@ public:
     void startElement(const char *name, const char **attributes) override
     {
         if (m_inCell) {
-            if (is(name, "v")) {
+            if (isName(name, "v")) {
                 m_capturing = true;
-            } else if (is(name, "rPh")) {
+            } else if (isName(name, "rPh")) {
                 m_inPhonetic = true;
-            } else if (is(name, "t") && !m_inPhonetic) {
+            } else if (isName(name, "t") && !m_inPhonetic) {
                 m_capturing = true;
             }
         } else if (m_inRow) {
-            if (is(name, "c"))
+            if (isName(name, "c"))
                 startCell(attributes);
         } else if (m_inSheetData) {
-            if (is(name, "row"))
+            if (isName(name, "row"))
                 startRow(attributes);
-        } else if (is(name, "sheetData")) {
+        } else if (isName(name, "sheetData")) {
             m_inSheetData = true;
         }
     }
@@ -134,18 +129,18 @@ public:
     void endElement(const char *name) override
     {
         if (m_inCell) {
-            if (is(name, "v") || is(name, "t")) {
+            if (isName(name, "v") || isName(name, "t")) {
                 m_capturing = false;
-            } else if (is(name, "rPh")) {
+            } else if (isName(name, "rPh")) {
                 m_inPhonetic = false;
-            } else if (is(name, "c")) {
+            } else if (isName(name, "c")) {
                 m_inCell = false;
                 m_building.cells.push_back(std::move(m_cell));
             }
         } else if (m_inRow) {
-            if (is(name, "row"))
+            if (isName(name, "row"))
                 endRow();
-        } else if (m_inSheetData && is(name, "sheetData")) {
+        } else if (m_inSheetData && isName(name, "sheetData")) {
             m_inSheetData = false;
             m_ended = true;
             suspend(); // nothing after the cells matters
@@ -213,19 +208,19 @@ private:
         }
         const char *t = attributeValue(attributes, "t");
         char type = 'n';
-        if (!t || is(t, "n"))
+        if (!t || isName(t, "n"))
             type = 'n';
-        else if (is(t, "s"))
+        else if (isName(t, "s"))
             type = 's';
-        else if (is(t, "str"))
+        else if (isName(t, "str"))
             type = 'f';
-        else if (is(t, "inlineStr"))
+        else if (isName(t, "inlineStr"))
             type = 'i';
-        else if (is(t, "b"))
+        else if (isName(t, "b"))
             type = 'b';
-        else if (is(t, "e"))
+        else if (isName(t, "e"))
             type = 'e';
-        else if (is(t, "d"))
+        else if (isName(t, "d"))
             type = 'd';
         else {
             fail(QStringLiteral("单元格 %1 的类型 %2 未知。")
@@ -385,7 +380,7 @@ std::optional<CellValue> XlsxWorkbook::value(int row, const RawCell &cell, QStri
         return std::nullopt;
     };
     if (cell.type == 'f' || cell.type == 'i')
-        return CellValue::makeText(decodeEscapes(QString::fromUtf8(v.data(), qsizetype(v.size()))));
+        return CellValue::makeText(decodedText(v));
     if (v.empty())
         return CellValue();
 

@@ -19,9 +19,10 @@ const char *localName(const char *name)
 const char *attributeValue(const char **attributes, const char *name)
 {
     for (; *attributes; attributes += 2) {
-        if (std::strncmp(*attributes, "xmlns", 5) == 0)
+        const char *attribute = *attributes;
+        if (attribute[0] == 'x' && std::strncmp(attribute, "xmlns", 5) == 0)
             continue;
-        if (std::strcmp(localName(*attributes), name) == 0)
+        if (isName(localName(attribute), name))
             return attributes[1];
     }
     return nullptr;

@@ -31,6 +31,17 @@ private:
 // The value of an attribute by its name without prefix, or nullptr.
 const char *attributeValue(const char **attributes, const char *name);
 
+// Whether an element's name is the wanted one: strcmp, inlined for the hot
+// paths of a sheet's million elements.
+inline bool isName(const char *name, const char *wanted)
+{
+    while (*wanted && *name == *wanted) {
+        ++name;
+        ++wanted;
+    }
+    return *name == *wanted;
+}
+
 // An expat parser that reads a zip entry piece by piece, so that a handler can
 // suspend it after each item and memory stays flat. A document type declaration
 // is refused outright: a workbook never has one, and it is where entity tricks
