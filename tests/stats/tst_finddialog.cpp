@@ -80,6 +80,7 @@ void TestFindDialog::testMissingTextLeavesTheSelectionAndSaysSo()
 {
     m_view->setCurrentIndex(m_model->index(1, 1));
 
+    QCOMPARE(findWith(u"电学"_s), m_model->index(1, 1));
     QCOMPARE(m_find->findChild<QLabel *>(u"lbl_status"_s)->text(), u"找不到“电学”。"_s);
 
     QCOMPARE(findWith(QString()), m_model->index(1, 1));
