@@ -57,6 +57,9 @@ void Tfrm_tj::FormCreate()
 
 void Tfrm_tj::cbb_modeChange()
 {
+    // Emptied first: a grouping that fails leaves nothing of the last one,
+    // and the header forgets how the user moved the columns (a reset to the
+    // same number of columns would keep them moved).
     ds_tj->clear();
     QString error;
     const std::optional<StatisticsTable> table =
