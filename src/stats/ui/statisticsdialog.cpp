@@ -32,7 +32,9 @@ Tfrm_tj::Tfrm_tj(QuestionBank &bank, QWidget *parent)
     DBGridEh1->setModel(ds_tj);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->setWordWrap(false);
+    // Rows one text line high, as in the main grid; no row numbers.
     DBGridEh1->verticalHeader()->hide();
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(DBGridEh1->fontMetrics().height() + 6);
     QHeaderView *header = DBGridEh1->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
