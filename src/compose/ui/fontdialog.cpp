@@ -114,6 +114,7 @@ public:
         auto *buttons = new QDialogButtonBox(this);
         m_ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
         buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+        m_ok->setObjectName(QStringLiteral("btn_ok"));
         m_ok->setDefault(true);
 
         auto *choice = new QGridLayout;

@@ -5,10 +5,11 @@
 #include <QRadioButton>
 
 RadioGroup::RadioGroup(const QStringList &items, QWidget *parent)
-    : QGroupBox(parent)
+    : QWidget(parent)
     , m_group(new QButtonGroup(this))
 {
     auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new QRadioButton(items.at(i), this);
         m_group->addButton(button, i);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QGroupBox>
+#include <QWidget>
 
 class QButtonGroup;
 class QRadioButton;
 
 // Radio buttons side by side of which at most one is selected; the index of
 // the selected one, -1 when none is.
-class RadioGroup : public QGroupBox
+class RadioGroup : public QWidget
 {
     Q_OBJECT
 

@@ -248,15 +248,14 @@ QWidget *Tfrm_set::createCountsPage()
         grid->addWidget(centredLabel(QStringLiteral("="), page), row, 9);
         grid->addWidget(m_points[n], row, 10);
     }
-    const int totalRow = QuestionTypeCount + 1;
+    // A gap row sets the totals apart.
+    grid->setRowMinimumHeight(QuestionTypeCount + 1, 8);
+    const int totalRow = QuestionTypeCount + 2;
     m_totalCount = createDisplayBox(QStringLiteral("hj_tm"), LightGreen, page);
     m_totalPoints = createDisplayBox(QStringLiteral("hj_fs"), LightGreen, page);
     grid->addWidget(centredLabel(QStringLiteral("合计"), page), totalRow, 1);
     grid->addWidget(m_totalCount, totalRow, 6);
     grid->addWidget(m_totalPoints, totalRow, 10);
-    grid->setRowMinimumHeight(totalRow, 32);
-    grid->setAlignment(m_totalCount, Qt::AlignBottom);
-    grid->setAlignment(m_totalPoints, Qt::AlignBottom);
 
     m_shortNote = new QLabel(page);
     m_shortNote->setObjectName(QStringLiteral("lbl_short"));
@@ -298,7 +297,7 @@ QWidget *Tfrm_set::createChoicePage()
     IntegerEdit *Tab1 = createIntegerEdit(QStringLiteral("Tab1"), page);
     IntegerEdit *Tab2 = createIntegerEdit(QStringLiteral("Tab2"), page);
 
-    auto *lines = new QGroupBox(QStringLiteral("选项长度"), page);
+    auto *lines = new QGroupBox(page);
     auto *linesLayout = new QVBoxLayout(lines);
     // The tab lines belong to the rule above them; the indent shows it.
     auto addLine = [&](const QString &caption, const QList<QWidget *> &boxes, int indent) {
