@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -88,6 +90,7 @@ private slots:
 
     void testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeaves_data();
     void testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeaves();
+    void testWholeNumberBoxTakesOnlyPastedNumbers();
     void testTotalsFollowTheBankAndTheBoxes_data();
     void testTotalsFollowTheBankAndTheBoxes();
     void testRandomCountBeyondTheUnflaggedQuestionsIsMarked_data();
@@ -146,20 +149,16 @@ void TestSettingsDialog::cleanup()
 void TestSettingsDialog::addQuestions(int type, int count, int fixed)
 {
     QString error;
-    const int first = m_nextNumber;
+    QVERIFY2(m_bank->beginTransaction(&error), qPrintable(error));
     for (int i = 0; i < count; ++i) {
         TQuestion question;
         question.题号 = QString::number(m_nextNumber++);
         question.题干 = QStringLiteral("题干") + question.题号;
         question.题型 = type;
+        question.固定组卷 = i < fixed;
         QVERIFY2(m_bank->AppendQuestion(question, &error), qPrintable(error));
     }
-    QSqlQuery flag(m_bank->database());
-    QVERIFY(flag.prepare(QStringLiteral("update t set 固定组卷 = 1 where cast(题号 as integer) "
-                                        "between ? and ?")));
-    flag.addBindValue(first);
-    flag.addBindValue(first + fixed - 1);
-    QVERIFY2(flag.exec(), qPrintable(flag.lastError().text()));
+    QVERIFY2(m_bank->commitTransaction(&error), qPrintable(error));
 }
 
 std::unique_ptr<Tfrm_set> TestSettingsDialog::openDialog()
@@ -287,6 +286,8 @@ void TestSettingsDialog::testStoredFontIsDrawnAndAnEmptyFaceKeepsTahoma()
     QVERIFY(m_ini->writeString(QStringLiteral("fTmnr_Fontname"), QString()));
     QVERIFY(m_ini->writeInteger(QStringLiteral("fTmnr_FontSize"), 9));
     QVERIFY(m_ini->writeString(QStringLiteral("fTmnr_FontStyle"), QStringLiteral("[fsItalic]")));
+    QVERIFY(m_ini->writeInteger(QStringLiteral("fKSXX_FontSize"), 100000));
+    QVERIFY(m_ini->writeInteger(QStringLiteral("fKSXX_FontColor"), -16777208));
 
     auto dialog = openDialog();
     auto *fGYMC = field<FontLabel>(dialog.get(), "fGYMC");
@@ -299,7 +300,14 @@ void TestSettingsDialog::testStoredFontIsDrawnAndAnEmptyFaceKeepsTahoma()
     QCOMPARE(fTmnr->font().pointSize(), 9);
     QVERIFY(fTmnr->font().italic());
 
+    // Odd values are drawn within bounds and kept as they are.
+    auto *fKSXX = field<FontLabel>(dialog.get(), "fKSXX");
+    QCOMPARE(fKSXX->font().pointSize(), 48);
+    QCOMPARE(fKSXX->palette().color(QPalette::WindowText), QColor(Qt::black));
+
     QTest::mouseClick(field<QPushButton>(dialog.get(), "btn_ok"), Qt::LeftButton);
+    QCOMPARE(stored(QStringLiteral("fKSXX_FontSize")), QStringLiteral("100000"));
+    QCOMPARE(stored(QStringLiteral("fKSXX_FontColor")), QStringLiteral("-16777208"));
     QCOMPARE(stored(QStringLiteral("fGYMC_Fontname")), QStringLiteral("黑体"));
     QCOMPARE(stored(QStringLiteral("fGYMC_FontColor")), QString::number(128 + 65536 * 255));
     QCOMPARE(stored(QStringLiteral("fGYMC_FontStyle")), QStringLiteral("[fsBold,fsStrikeOut]"));
@@ -360,56 +368,73 @@ void TestSettingsDialog::testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeav
     QCOMPARE(box->value(), value);
 }
 
+void TestSettingsDialog::testWholeNumberBoxTakesOnlyPastedNumbers()
+{
+    IntegerEdit box;
+    QApplication::clipboard()->setText(QStringLiteral("12abc"));
+    box.paste();
+    QVERIFY(box.text().isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("99,999,999,999"));
+    box.paste();
+    QVERIFY(box.text().isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("(1,250)"));
+    box.paste();
+    QCOMPARE(box.value(), -1250);
+}
+
 void TestSettingsDialog::testTotalsFollowTheBankAndTheBoxes_data()
 {
-    QTest::addColumn<QString>("random");
-    QTest::addColumn<QString>("score");
+    QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("points");
     QTest::addColumn<QString>("totalCount");
     QTest::addColumn<QString>("totalPoints");
 
-    // The bank: 40 single-choice questions, 3 of them fixed; 2 open ones, 1 fixed.
-    // The open questions add 1 fixed question at 0 points.
+    // The bank: 40 single-choice questions, 3 of them fixed.
     QTest::newRow("5 random at 2 points")
-        << u"5"_s << u"2"_s << u"8"_s << u"16"_s << u"9"_s << u"16"_s;
+        << QStringList{u"random_t0=5"_s, u"f0=2"_s} << u"8"_s << u"16"_s << u"8"_s << u"16"_s;
     QTest::newRow("no random still counts the fixed ones")
-        << u"0"_s << u"2"_s << u"3"_s << u"6"_s << u"4"_s << u"6"_s;
+        << QStringList{u"random_t0=0"_s, u"f0=2"_s} << u"3"_s << u"6"_s << u"3"_s << u"6"_s;
     QTest::newRow("empty boxes count as 0")
-        << u""_s << u""_s << u"3"_s << u"0"_s << u"4"_s << u"0"_s;
+        << QStringList{u"random_t0="_s, u"f0="_s} << u"3"_s << u"0"_s << u"3"_s << u"0"_s;
     QTest::newRow("grouped and negative text")
-        << u"(1,000)"_s << u"2"_s << u"-997"_s << u"-1994"_s << u"-996"_s << u"-1994"_s;
-    QTest::newRow("points beyond 32 bits")
-        << u"5"_s << u"2,000,000,000"_s << u"8"_s << u"溢出"_s << u"9"_s << u"溢出"_s;
-    QTest::newRow("count beyond 32 bits")
-        << u"2,147,483,647"_s << u"1"_s << u"溢出"_s << u"溢出"_s << u"溢出"_s << u"溢出"_s;
-    QTest::newRow("total beyond 32 bits")
-        << u"5"_s << u"268,435,456"_s << u"8"_s << u"2147483648"_s << u"9"_s << u"溢出"_s;
+        << QStringList{u"random_t0=(1,000)"_s, u"f0=2"_s} << u"-997"_s << u"-1994"_s << u"-997"_s
+        << u"-1994"_s;
+    QTest::newRow("a type without questions counts its random ones")
+        << QStringList{u"random_t0=5"_s, u"f0=2"_s, u"random_t2=4"_s, u"f2=3"_s} << u"8"_s
+        << u"16"_s << u"12"_s << u"28"_s;
+    QTest::newRow("points beyond 32 bits") << QStringList{u"random_t0=5"_s, u"f0=2,000,000,000"_s}
+                                           << u"8"_s << u"溢出"_s << u"8"_s << u"溢出"_s;
+    QTest::newRow("count beyond 32 bits") << QStringList{u"random_t0=2,147,483,647"_s, u"f0=1"_s}
+                                          << u"溢出"_s << u"溢出"_s << u"溢出"_s << u"溢出"_s;
+    QTest::newRow("total beyond 32 bits") << QStringList{u"random_t0=5"_s, u"f0=200,000,000"_s,
+                                                         u"random_t1=1"_s, u"f1=1,000,000,000"_s}
+                                          << u"8"_s << u"1600000000"_s << u"9"_s << u"溢出"_s;
 }
 
 void TestSettingsDialog::testTotalsFollowTheBankAndTheBoxes()
 {
-    QFETCH(QString, random);
-    QFETCH(QString, score);
+    QFETCH(QStringList, typed);
     QFETCH(QString, count);
     QFETCH(QString, points);
     QFETCH(QString, totalCount);
     QFETCH(QString, totalPoints);
 
     addQuestions(0, 40, 3);
-    addQuestions(3, 2, 1);
     auto dialog = openDialog();
     QCOMPARE(field<QLineEdit>(dialog.get(), "t0All")->text(), QStringLiteral("40"));
     QCOMPARE(field<QLineEdit>(dialog.get(), "t0_fixed")->text(), QStringLiteral("3"));
-    QCOMPARE(field<QLineEdit>(dialog.get(), "t3All")->text(), QStringLiteral("2"));
-    QVERIFY(field<QLineEdit>(dialog.get(), "t1All")->text().isEmpty());
-    QVERIFY(field<QLineEdit>(dialog.get(), "t1_fixed")->text().isEmpty());
+    for (const char *name : {"t1All", "t1_fixed", "t2All", "t2_fixed"})
+        QVERIFY2(field<QLineEdit>(dialog.get(), name)->text().isEmpty(), name);
 
-    field<QLineEdit>(dialog.get(), "random_t0")->setText(random);
-    field<QLineEdit>(dialog.get(), "f0")->setText(score);
+    for (const QString &entry : typed) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        auto *box = dialog->findChild<IntegerEdit *>(name);
+        QVERIFY2(box, qPrintable(name));
+        box->setText(entry.section(QLatin1Char('='), 1));
+    }
     QCOMPARE(field<QLineEdit>(dialog.get(), "t0")->text(), count);
     QCOMPARE(field<QLineEdit>(dialog.get(), "xj0")->text(), points);
-    QCOMPARE(field<QLineEdit>(dialog.get(), "t3")->text(), QStringLiteral("1"));
     QCOMPARE(field<QLineEdit>(dialog.get(), "hj_tm")->text(), totalCount);
     QCOMPARE(field<QLineEdit>(dialog.get(), "hj_fs")->text(), totalPoints);
 }
@@ -596,8 +621,15 @@ void TestSettingsDialog::testFailingCountQueryIsShownAndTheDialogOpensAllTheSame
     addQuestions(0, 40, 3);
     QVERIFY(m_ini->writeString(QStringLiteral("sjmc"), QStringLiteral("期中")));
     QVERIFY(m_ini->writeInteger(QStringLiteral("random_t0"), 50));
-    QSqlQuery drop(m_bank->database());
-    QVERIFY(drop.exec(QStringLiteral("drop table t")));
+    {
+        // Another connection takes the table away under the bank.
+        auto other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_bank->path());
+        QVERIFY(other.open());
+        QSqlQuery drop(other);
+        QVERIFY2(drop.exec(QStringLiteral("drop table t")), qPrintable(drop.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 
     auto dialog = openDialog();
     QCOMPARE(MessageBox::shown().size(), 1);

@@ -6,7 +6,7 @@ namespace {
 
 // A stored size is shown within these bounds so that an odd value in the
 // settings file cannot make the caption vanish or swamp the dialog.
-constexpr int SmallestShownSize = 4;
+constexpr int SmallestShownSize = 6;
 constexpr int LargestShownSize = 48;
 
 } // namespace
