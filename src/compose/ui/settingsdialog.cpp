@@ -47,7 +47,7 @@ std::optional<int> checkedMultiply(std::optional<int> a, std::optional<int> b)
     return product;
 }
 
-QString key(int typeCode, const char *prefix, const char *suffix = "")
+QString typeKey(int typeCode, const char *prefix, const char *suffix = "")
 {
     return QLatin1String(prefix) + QString::number(typeCode) + QLatin1String(suffix);
 }
@@ -230,12 +230,12 @@ QWidget *Tfrm_set::createCountsPage()
 
     for (int n = 0; n < QuestionTypeCount; ++n) {
         const int row = n + 1;
-        m_all[n] = createDisplayBox(key(n, "t", "All"), SkyBlue, page);
-        m_fixed[n] = createDisplayBox(key(n, "t", "_fixed"), LightGreen, page);
-        m_random[n] = createIntegerEdit(key(n, "random_t"), page);
-        m_count[n] = createDisplayBox(key(n, "t"), LightGreen, page);
-        m_score[n] = createIntegerEdit(key(n, "f"), page);
-        m_points[n] = createDisplayBox(key(n, "xj"), LightGreen, page);
+        m_all[n] = createDisplayBox(typeKey(n, "t", "All"), SkyBlue, page);
+        m_fixed[n] = createDisplayBox(typeKey(n, "t", "_fixed"), LightGreen, page);
+        m_random[n] = createIntegerEdit(typeKey(n, "random_t"), page);
+        m_count[n] = createDisplayBox(typeKey(n, "t"), LightGreen, page);
+        m_score[n] = createIntegerEdit(typeKey(n, "f"), page);
+        m_points[n] = createDisplayBox(typeKey(n, "xj"), LightGreen, page);
         grid->addWidget(m_all[n], row, 0);
         grid->addWidget(centredLabel(QuestionTypeNames[n] + QStringLiteral("题"), page), row, 1);
         grid->addWidget(m_fixed[n], row, 2);
