@@ -10,7 +10,7 @@
 class SettingsFile
 {
 public:
-    // Remembers the full path; reads and creates nothing.
+    // Remembers the path, made absolute now; reads and creates nothing.
     explicit SettingsFile(QString path);
 
     const QString &path() const { return m_path; }
@@ -24,6 +24,8 @@ public:
     // Stored as an integer; true when it is not 0.
     bool readBool(const QString &key, bool defaultValue) const;
 
+    // Text is stored as given, except that a character GBK cannot hold becomes '?'
+    // and a line break becomes a blank. A value reads back cut to 2047 bytes.
     // A failed write returns false and sets *error to "Unable to write to <path>".
     bool writeString(const QString &key, const QString &value, QString *error = nullptr);
     bool writeInteger(const QString &key, int value, QString *error = nullptr);
