@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -112,7 +113,8 @@ void appendRunProperties(QByteArray &out, const Document::CharFormat &format)
     }
     if (format.bold)
         out += "<w:b/><w:bCs/>";
-    const long long halfPoints = std::llround(double(format.fontSize) * 2);
+    // Word takes sizes from 1 to 1638 points only.
+    const long long halfPoints = std::clamp(std::llround(double(format.fontSize) * 2), 2LL, 3276LL);
     appendNumber(out, "w:sz", halfPoints);
     appendNumber(out, "w:szCs", halfPoints);
     out += "</w:rPr>";
@@ -145,18 +147,27 @@ void appendRun(QByteArray &out, const Document::Run &run)
     out += "</w:r>";
 }
 
+void appendTabStops(QByteArray &out, const QList<float> &stops)
+{
+    // Word takes stops up to 22 inches (31680 twentieths of a point) either
+    // way; one further out would lie beyond any line, so it is left out.
+    QByteArray tabs;
+    for (float stop : stops) {
+        const long long twips = std::llround(double(stop) * 20);
+        if (twips < -31680 || twips > 31680)
+            continue;
+        tabs += "<w:tab w:val=\"left\" w:leader=\"none\" w:pos=\"";
+        tabs += QByteArray::number(twips);
+        tabs += "\"/>";
+    }
+    if (!tabs.isEmpty())
+        out += "<w:tabs>" + tabs + "</w:tabs>";
+}
+
 void appendParagraph(QByteArray &out, const Document::Paragraph &paragraph)
 {
     out += "<w:p><w:pPr>";
-    if (!paragraph.tabStops.isEmpty()) {
-        out += "<w:tabs>";
-        for (float stop : paragraph.tabStops) {
-            out += "<w:tab w:val=\"left\" w:leader=\"none\" w:pos=\"";
-            out += QByteArray::number(std::llround(double(stop) * 20)); // twentieths of a point
-            out += "\"/>";
-        }
-        out += "</w:tabs>";
-    }
+    appendTabStops(out, paragraph.tabStops);
     if (paragraph.lineSpacing == Document::LineSpacing::OneAndHalf)
         out += "<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>";
     out += paragraph.alignment == Document::Alignment::Center ? "<w:jc w:val=\"center\"/>"

@@ -20,6 +20,7 @@ private slots:
     void testHostileTextCannotCorruptTheDocument_data();
     void testHostileTextCannotCorruptTheDocument();
     void testHostileFontNameIsEscaped();
+    void testOutOfRangeSizesAndStopsStayWithinWordsLimits();
     void testEqualDocumentsGiveEqualFiles();
     void testWriteIntoMissingFolderFailsWithSystemText();
     void testWriteReplacesAnExistingFile();
@@ -179,6 +180,23 @@ void TestDocxWriter::testHostileFontNameIsEscaped()
     const auto p = writeAndRead(document);
     QVERIFY(p);
     QCOMPARE(p->at(0).runs.at(0).eastAsiaFont, u"A\"B<&>"_s);
+}
+
+void TestDocxWriter::testOutOfRangeSizesAndStopsStayWithinWordsLimits()
+{
+    Document document;
+    document.setFontSize(0);
+    document.typeText(u"零"_s);
+    document.setFontSize(5000);
+    document.typeText(u"大"_s);
+    document.addTabStop(-2000);
+    document.addTabStop(1584);
+    document.addTabStop(1585);
+    const auto p = writeAndRead(document);
+    QVERIFY(p);
+    QCOMPARE(p->at(0).runs.at(0).halfPoints, 2);
+    QCOMPARE(p->at(0).runs.at(1).halfPoints, 3276);
+    QCOMPARE(p->at(0).tabStops, QList<int>{31680});
 }
 
 void TestDocxWriter::testEqualDocumentsGiveEqualFiles()
