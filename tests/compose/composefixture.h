@@ -85,6 +85,15 @@ public:
         set(QStringLiteral("random_t3"), open);
     }
 
+    // EveryLine off and the three thresholds of the option layout.
+    void setOptionLayout(int oneOver, int abLessThan, int allLessThan)
+    {
+        set(QStringLiteral("EveryLine"), 0);
+        set(QStringLiteral("OneOver"), oneOver);
+        set(QStringLiteral("AB_Lessthan"), abLessThan);
+        set(QStringLiteral("All_Lessthan"), allLessThan);
+    }
+
 private:
     QTemporaryDir m_dir;
     QuestionBank m_bank;

@@ -245,10 +245,7 @@ void TestPaperWriter::testOptionTabStopsEndWithTheOptions()
     QVERIFY(fixture.isReady());
     QVERIFY(fixture.add(0, u"城市"_s, {u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s}));
     QVERIFY(fixture.add(2, u"判断"_s));
-    fixture.set(u"EveryLine"_s, 0);
-    fixture.set(u"OneOver"_s, 10);
-    fixture.set(u"AB_Lessthan"_s, 10);
-    fixture.set(u"All_Lessthan"_s, 8);
+    fixture.setOptionLayout(10, 10, 8);
     const auto document = compose(fixture);
     QVERIFY(document);
     const auto &p = document->paragraphs();
@@ -358,10 +355,7 @@ void TestPaperWriter::testComposedPaperReadsBackFromDocx()
     QVERIFY(fixture.isReady());
     QVERIFY(fixture.add(0, u"城市"_s, {u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s}));
     QVERIFY(fixture.add(2, u"判断"_s));
-    fixture.set(u"EveryLine"_s, 0);
-    fixture.set(u"OneOver"_s, 10);
-    fixture.set(u"AB_Lessthan"_s, 10);
-    fixture.set(u"All_Lessthan"_s, 20);
+    fixture.setOptionLayout(10, 10, 20);
     fixture.set(u"f0"_s, 2);
     const auto document = compose(fixture);
     QVERIFY(document);
