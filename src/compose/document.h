@@ -57,8 +57,6 @@ public:
 
     // Every paragraph, the last one being the one that holds the insertion point.
     const QList<Paragraph> &paragraphs() const { return m_paragraphs; }
-    // The format of what is typed next.
-    const CharFormat &format() const { return m_format; }
 
 private:
     void appendToCurrent(QStringView text);

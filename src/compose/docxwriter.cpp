@@ -179,6 +179,15 @@ void appendParagraph(QByteArray &out, const Document::Paragraph &paragraph)
     out += "</w:p>";
 }
 
+QByteArray documentXml(const Document &document)
+{
+    QByteArray out(DocumentStart);
+    for (const Document::Paragraph &paragraph : document.paragraphs())
+        appendParagraph(out, paragraph);
+    out += DocumentEnd;
+    return out;
+}
+
 struct ZipCloser
 {
     void operator()(zip_t *archive) const { zip_discard(archive); }
@@ -276,15 +285,6 @@ bool buildPackage(const QByteArray &documentPart, QByteArray *package, QString *
 }
 
 } // namespace
-
-QByteArray documentXml(const Document &document)
-{
-    QByteArray out(DocumentStart);
-    for (const Document::Paragraph &paragraph : document.paragraphs())
-        appendParagraph(out, paragraph);
-    out += DocumentEnd;
-    return out;
-}
 
 bool writeDocx(const Document &document, const QString &path, QString *error)
 {

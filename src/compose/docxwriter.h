@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 class Document;
@@ -11,6 +10,3 @@ class Document;
 // failure never leaves a broken file at path. Characters that XML cannot hold
 // are left out. On failure *error gets the system's or zip library's text.
 bool writeDocx(const Document &document, const QString &path, QString *error);
-
-// The word/document.xml part on its own.
-QByteArray documentXml(const Document &document);

@@ -6,6 +6,32 @@
 
 namespace {
 
+enum class OptionLayout { OnePerLine, OneLine, TwoPerLine };
+
+OptionLayout chooseOptionLayout(const TQuestion &q, const OptionLayoutSettings &settings)
+{
+    if (settings.everyLine)
+        return OptionLayout::OnePerLine;
+    qint64 max = 0;
+    qint64 sum = 0;
+    for (const QString &option : q.options()) {
+        max = std::max<qint64>(max, option.size());
+        sum += option.size();
+    }
+    const qint64 ab = q.A.size() + q.B.size();
+    const qint64 cd = q.C.size() + q.D.size();
+    const qint64 ef = q.E.size() + q.F.size();
+    if (max > settings.oneOver || ab > settings.abLessThan || cd > settings.abLessThan ||
+        ef > settings.abLessThan)
+        return OptionLayout::OnePerLine;
+    if (sum < settings.allLessThan)
+        return OptionLayout::OneLine;
+    // Here every pair is at most abLessThan. A pair of exactly that length
+    // does not force one option per line, and C+D or E+F of that length share
+    // a line already; A+B of that length shares its line as well.
+    return OptionLayout::TwoPerLine;
+}
+
 // Column positions: 10 points per character plus 20 per option before the stop.
 float tabStop(qint64 characters, qint64 options)
 {
@@ -67,30 +93,6 @@ void writeTwoPerLine(Document &document, const TQuestion &q)
 }
 
 } // namespace
-
-OptionLayout chooseOptionLayout(const TQuestion &q, const OptionLayoutSettings &settings)
-{
-    if (settings.everyLine)
-        return OptionLayout::OnePerLine;
-    qint64 max = 0;
-    qint64 sum = 0;
-    for (const QString &option : q.options()) {
-        max = std::max<qint64>(max, option.size());
-        sum += option.size();
-    }
-    const qint64 ab = q.A.size() + q.B.size();
-    const qint64 cd = q.C.size() + q.D.size();
-    const qint64 ef = q.E.size() + q.F.size();
-    if (max > settings.oneOver || ab > settings.abLessThan || cd > settings.abLessThan ||
-        ef > settings.abLessThan)
-        return OptionLayout::OnePerLine;
-    if (sum < settings.allLessThan)
-        return OptionLayout::OneLine;
-    // Here every pair is at most abLessThan. A pair of exactly that length
-    // does not force one option per line, and C+D or E+F of that length share
-    // a line already; A+B of that length shares its line as well.
-    return OptionLayout::TwoPerLine;
-}
 
 void WriteChoiceOptions(Document &document, const TQuestion &question,
                         const OptionLayoutSettings &settings)

@@ -13,13 +13,10 @@ struct OptionLayoutSettings
     int allLessThan = 0;   // all options together shorter than this: one line
 };
 
-enum class OptionLayout { OnePerLine, OneLine, TwoPerLine };
-
-// Lengths are counted in UTF-16 code units.
-OptionLayout chooseOptionLayout(const TQuestion &question, const OptionLayoutSettings &settings);
-
 // Types the options A to F of a choice question, starting in the empty
 // paragraph after the stem and ending with the last option's paragraph closed.
-// Tab stops are set on the options' paragraphs as the layout needs them.
+// The layout (one per line, all on one line, or two per line) is chosen by the
+// options' lengths in UTF-16 code units; tab stops are set on the options'
+// paragraphs as the layout needs them.
 void WriteChoiceOptions(Document &document, const TQuestion &question,
                         const OptionLayoutSettings &settings);
