@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+const QString WordConnectionFailedText = QStringLiteral("Word连接失败");
+
 PaperViewer::PaperViewer(QString program, bool isLibreOffice)
     : m_program(std::move(program))
     , m_isLibreOffice(isLibreOffice)

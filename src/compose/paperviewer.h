@@ -5,6 +5,9 @@
 
 #include <optional>
 
+// Shown by the compose command when find() finds no word processor.
+extern const QString WordConnectionFailedText; // "Word连接失败"
+
 // The desktop's word processor, which shows a finished paper as a new,
 // untitled and unsaved document. It is started directly, never by a shell.
 class PaperViewer
