@@ -9,10 +9,13 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
@@ -240,11 +243,20 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
         setError(error, QStringLiteral("%1 不是有效的题库文件：%2").arg(name, why));
         return false;
     };
+    // Only "not a database" and "malformed" say that the file is wrong; a lock
+    // held too long or a read error say nothing about its content.
+    auto failed = [&](const QSqlError &e) {
+        const int code = e.nativeErrorCode().toInt() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return notABank(sqlText(e));
+        setError(error, QStringLiteral("无法打开题库文件 %1：%2").arg(name, sqlText(e)));
+        return false;
+    };
     QSqlDatabase db = database();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(Sql::CountSchemaObjects.toString()) || !q.exec(Sql::BankTables.toString()))
-        return notABank(sqlText(q.lastError()));
+        return failed(q.lastError());
     QSet<QString> tables;
     while (q.next())
         tables.insert(q.value(0).toString());
@@ -253,7 +265,7 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
             return notABank(QStringLiteral("缺少表 %1").arg(table));
     }
     if (!q.exec(Sql::QuestionTableFields.toString()))
-        return notABank(sqlText(q.lastError()));
+        return failed(q.lastError());
     QSet<QString> fields;
     while (q.next())
         fields.insert(q.value(0).toString().toLower());
@@ -262,7 +274,7 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
             return notABank(QStringLiteral("表 t 缺少字段 %1").arg(field));
     }
     if (!q.exec(Sql::ReadSchemaVersion.toString()) || !q.next())
-        return notABank(sqlText(q.lastError()));
+        return failed(q.lastError());
     const int version = q.value(0).toInt();
     q.finish();
     if (version > Schema::CurrentVersion) {
@@ -356,24 +368,6 @@ std::optional<QList<TypeCount>> QuestionBank::CountAllPerType(QString *error) co
     return countPerType(Sql::CountAllPerType, error);
 }
 
-std::optional<QList<TQuestion>> QuestionBank::questionsByIds(const QList<qint64> &ids,
-                                                             QString *error) const
-{
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    q.prepare(Sql::SelectQuestionsByIds.toString());
-    q.addBindValue(QString::fromLatin1(idsAsJson(ids)));
-    if (!q.exec()) {
-        setError(error, sqlText(q.lastError()));
-        return std::nullopt;
-    }
-    QList<TQuestion> rows;
-    rows.reserve(ids.size());
-    while (q.next())
-        rows.append(readQuestion(q));
-    return rows;
-}
-
 std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int n, bool addFixed,
                                                                      QRandomGenerator &random,
                                                                      QString *error) const
@@ -392,16 +386,12 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         return std::nullopt;
     };
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(Sql::SelectCandidateIds.toString());
-    q.addBindValue(k);
-    if (!q.exec())
-        return fail(q);
-    QList<qint64> ids;
-    while (q.next())
-        ids.append(q.value(0).toLongLong());
-    q.finish();
+    auto candidates = readIds(Sql::SelectCandidateIds, k, error);
+    if (!candidates) {
+        snapshot.exec(Sql::EndSnapshot.toString());
+        return std::nullopt;
+    }
+    QList<qint64> &ids = *candidates;
 
     // Partial Fisher-Yates: the first `picks` places end up a uniform random
     // sample in random order.
@@ -414,7 +404,7 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
 
     QList<TQuestion> result;
     if (picks > 0) {
-        const auto rows = questionsByIds(ids, error);
+        const auto rows = listedQuestions(ids, error);
         if (!rows) {
             snapshot.exec(Sql::EndSnapshot.toString());
             return std::nullopt;
@@ -424,11 +414,13 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         for (qsizetype i = 0; i < picks; ++i)
             drawnAt.insert(ids[i], i);
         result.resize(picks);
-        for (const TQuestion &row : *rows)
-            result[drawnAt.value(row.id)] = row;
+        for (const ListedQuestion &row : *rows)
+            result[drawnAt.value(row.question.id)] = row.question;
     }
 
     if (addFixed) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
         q.prepare(Sql::SelectFixedOfType.toString());
         q.addBindValue(k);
         if (!q.exec())
@@ -436,7 +428,6 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         while (q.next())
             result.append(readQuestion(q));
     }
-    q.finish();
     snapshot.exec(Sql::EndSnapshot.toString());
     return result;
 }
@@ -533,21 +524,49 @@ void QuestionBank::rollbackTransaction()
 std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
                                                      QString *error) const
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (searchText.isEmpty()) {
-        q.prepare(Sql::ViewIds.toString());
-    } else {
-        q.prepare(Sql::ViewIdsMatching.toString());
-        q.bindValue(QStringLiteral(":p"), containsPattern(searchText));
-    }
-    if (!q.exec()) {
-        setError(error, sqlText(q.lastError()));
+    if (!searchText.isEmpty())
+        return readIds(Sql::ViewIdsMatching, containsPattern(searchText), error);
+    auto ids = readIds(Sql::ViewIds, {}, error);
+    if (ids)
+        std::sort(ids->begin(), ids->end());
+    return ids;
+}
+
+// Reads a column of ids straight from SQLite, on the same connection: through
+// QSqlQuery a million rows take several times as long.
+std::optional<QList<qint64>> QuestionBank::readIds(QStringView statement, const QVariant &parameter,
+                                                   QString *error) const
+{
+    const QVariant handle = database().driver()->handle();
+    sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3 *const *>(handle.constData())
+                      : nullptr;
+    if (!db) {
+        setError(error, QStringLiteral("题库未打开"));
         return std::nullopt;
     }
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *query = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &query, nullptr);
+    if (rc == SQLITE_OK && parameter.isValid()) {
+        if (parameter.typeId() == QMetaType::Int) {
+            rc = sqlite3_bind_int64(query, 1, parameter.toInt());
+        } else {
+            const QByteArray text = parameter.toString().toUtf8();
+            rc = sqlite3_bind_text(query, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
     QList<qint64> ids;
-    while (q.next())
-        ids.append(q.value(0).toLongLong());
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(query);
+        if (rc == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(query, 0));
+    }
+    if (rc != SQLITE_DONE)
+        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_finalize(query);
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
     return ids;
 }
 

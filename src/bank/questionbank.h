@@ -13,6 +13,7 @@
 class QRandomGenerator;
 class QSqlDatabase;
 class QSqlQuery;
+class QVariant;
 
 // Number of questions for one type code (codes outside 0..3 may occur).
 struct TypeCount
@@ -123,7 +124,9 @@ public:
 private:
     QSqlDatabase database() const;
     bool execute(QStringView statement, QString *error);
-    std::optional<QList<TQuestion>> questionsByIds(const QList<qint64> &ids, QString *error) const;
+    // Runs a statement with at most one parameter that yields one column of ids.
+    std::optional<QList<qint64>> readIds(QStringView statement, const QVariant &parameter,
+                                         QString *error) const;
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
     bool checkBank(const QString &name, QString *error);
 

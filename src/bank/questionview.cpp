@@ -144,13 +144,14 @@ bool QuestionView::DeleteCurrentQuestion(int row, QString *error)
         dropNewRow();
         return true;
     }
-    if (row == m_pendingRow) {
-        m_pending = {};
-        m_pendingRow = -1;
-    }
     QString text;
-    if (!writePending(&text) || !m_bank.DeleteQuestion(questionId(row), &text))
+    if (row != m_pendingRow && !writePending(&text))
         return fail(text);
+    if (!m_bank.DeleteQuestion(questionId(row), &text))
+        return fail(text);
+    // The deleted row's own unwritten edits go with it.
+    m_pending = {};
+    m_pendingRow = -1;
     return OpenQuestionView(error);
 }
 

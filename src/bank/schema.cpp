@@ -23,9 +23,13 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"解析 text,出处 text)",
         u"create table tmlx (编号 integer primary key,类型 text not null)",
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
-        // Selection and the per-type counts; the id of a row comes with every index.
+        // Selection, the grid's rows and the per-type counts; the id of a row
+        // comes with every index.
         u"create index t_type_fixed on t (题型,固定组卷)",
-        u"create index t_point_type on t (知识点,题型)",
+        // The few flagged questions, found without reading the others.
+        u"create index t_fixed on t (题型) where 固定组卷<>0",
+        // The groupings by knowledge point, in the very expression they group by.
+        u"create index t_point_type on t (coalesce(知识点,''),题型)",
         // The statistics groupings. A type code without a name is still counted,
         // under a name that says so; rows with equal first values come together.
         u"create view 题型数量 as "

@@ -18,7 +18,7 @@ namespace Sql {
 // --- Checking a file on open ---
 inline constexpr QStringView CountSchemaObjects = u"select count(*) from sqlite_master";
 inline constexpr QStringView BankTables =
-    u"select name from sqlite_master where type='table' and name in ('t','tmlx')";
+    u"select lower(name) from sqlite_master where type='table' and lower(name) in ('t','tmlx')";
 inline constexpr QStringView QuestionTableFields = u"select name from pragma_table_info('t')";
 inline constexpr QStringView ReadSchemaVersion = u"pragma user_version";
 // Followed by the version in decimal.
@@ -41,9 +41,6 @@ inline constexpr QStringView DeleteQuestion = u"delete from t where id=?";
 // Ordered by id so that a seeded draw repeats on the same bank.
 inline constexpr QStringView SelectCandidateIds =
     u"select id from t where 题型=? and 固定组卷=0 order by id";
-// ?1 is a JSON array of ids.
-inline constexpr QStringView SelectQuestionsByIds =
-    u"select " QINGHE_QUESTION_FIELDS u" from t where t.id in (select value from json_each(?))";
 inline constexpr QStringView SelectFixedOfType =
     u"select " QINGHE_QUESTION_FIELDS u" from t where t.题型=? and t.固定组卷<>0 order by t.id";
 // A read snapshot over several statements; a savepoint nests inside the import's transaction.
@@ -51,8 +48,9 @@ inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
 inline constexpr QStringView EndSnapshot = u"release snapshot";
 
 // --- The question view ---
-inline constexpr QStringView ViewIds =
-    u"select t.id from t join tmlx on t.题型=tmlx.编号 order by t.id";
+// Read type by type through the type index (cross join fixes that order), far
+// quicker than a pass over the table; the ids are sorted by the reader.
+inline constexpr QStringView ViewIds = u"select t.id from tmlx cross join t on t.题型=tmlx.编号";
 // :p is a LIKE pattern with \ as its escape character.
 inline constexpr QStringView ViewIdsMatching =
     u"select t.id from t join tmlx on t.题型=tmlx.编号 where "
@@ -61,7 +59,8 @@ inline constexpr QStringView ViewIdsMatching =
     u"t.D like :p escape '\\' or t.E like :p escape '\\' or t.F like :p escape '\\' or "
     u"t.答案 like :p escape '\\' or t.知识点 like :p escape '\\' or tmlx.类型 like :p escape '\\' "
     u"order by t.id";
-// ?1 is a JSON array of ids. A left join keeps a row whose type was just edited.
+// ?1 is a JSON array of ids. A left join keeps every row asked for: those of a
+// draw, and one whose type was just edited.
 inline constexpr QStringView ViewRowsByIds =
     u"select " QINGHE_QUESTION_FIELDS u",tmlx.类型 from t left join tmlx on t.题型=tmlx.编号 "
     u"where t.id in (select value from json_each(?))";

@@ -4,8 +4,11 @@
 
 #include "bank/questionbank.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 class BankFixture
 {
@@ -28,7 +31,27 @@ public:
 
     QuestionBank &bank() { return m_bank; }
     const QString &path() const { return m_path; }
-    QString dirPath() const { return m_dir.path(); }
+
+    // Closes the bank, makes its file read-only and opens it again into
+    // another. Root writes anyway, so as root it is opened as nobody, and the
+    // file stays read-only to SQLite.
+    bool reopenReadOnly(QuestionBank &other, QString *error)
+    {
+        m_bank.close();
+        const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QString dir = m_dir.path();
+        if (!QFile::setPermissions(m_path, readOnly) ||
+            !QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
+            return false;
+        const bool root = geteuid() == 0;
+        if (root && (setegid(65534) != 0 || seteuid(65534) != 0))
+            return false;
+        const bool opened = other.open(m_path, error);
+        if (root && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("cannot become root again");
+        return opened;
+    }
 
     qint64 add(int type, const QString &stem, bool fixed = false, const QString &point = {})
     {

@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -222,26 +221,9 @@ void TestQuestionBank::testReadOnlyBankReadsButWritesFailWithSqliteText()
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("一"), true);
-    f.bank().close();
-    QVERIFY(
-        QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(f.dirPath(), QFile::permissions(f.dirPath()) | QFile::ExeOther |
-                                                   QFile::ReadOther));
-
     QuestionBank bank;
     QString error;
-    // Root writes anyway; open as nobody so the file really is read-only to SQLite.
-    const bool root = geteuid() == 0;
-    if (root) {
-        QCOMPARE(setegid(65534), 0);
-        QCOMPARE(seteuid(65534), 0);
-    }
-    const bool opened = bank.open(f.path(), &error);
-    if (root) {
-        QCOMPARE(seteuid(0), 0);
-        QCOMPARE(setegid(0), 0);
-    }
-    QVERIFY2(opened, qPrintable(error));
+    QVERIFY2(f.reopenReadOnly(bank, &error), qPrintable(error));
 
     QCOMPARE(bank.CountFixedPerType(&error), (Counts{{0, 1}}));
     QVERIFY(!bank.ClearFixedFlags(&error));

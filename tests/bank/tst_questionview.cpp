@@ -41,6 +41,7 @@ private slots:
     void testDeleteRemovesTheRowsQuestionAndReopens();
     void testDeleteOnNewRowOnlyCancelsTheEntry();
     void testFailedWriteKeepsTheEditAndReportsIt();
+    void testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite();
     void testCloseWritesPendingEditsFirst();
     void testReopenShowsChangesMadeThroughTheBank();
     void testSearchFiltersRowsUntilCleared();
@@ -384,6 +385,33 @@ void TestQuestionView::testFailedWriteKeepsTheEditAndReportsIt()
     QCOMPARE(view.pendingRow(), -1);
     QVERIFY(view.close(&error));
     QCOMPARE(view.rowCount(), 0);
+}
+
+void TestQuestionView::testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("一"));
+    f.add(0, QStringLiteral("二"));
+    QuestionBank bank;
+    QString error;
+    QVERIFY2(f.reopenReadOnly(bank, &error), qPrintable(error));
+    QuestionView view(bank);
+    QVERIFY2(view.OpenQuestionView(&error), qPrintable(error));
+    QCOMPARE(stemAt(view, 1), QStringLiteral("二"));
+    QSignalSpy errors(&view, &QuestionView::errorOccurred);
+
+    QVERIFY(view.setData(view.index(0, QuestionView::Stem), QStringLiteral("改")));
+    QVERIFY(!view.DeleteCurrentQuestion(0, &error));
+    QCOMPARE(error, QStringLiteral("attempt to write a readonly database"));
+    QCOMPARE(stemAt(view, 0), QStringLiteral("改"));
+    QVERIFY(!view.leaveRow(0));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("attempt to write a readonly database"));
+    QCOMPARE(view.pendingRow(), 0);
+    QVERIFY(!view.insertRows(2, 1)); // the pending edit must be written first
+    QCOMPARE(view.rowCount(), 2);
 }
 
 void TestQuestionView::testCloseWritesPendingEditsFirst()
