@@ -3,19 +3,25 @@
 #include "bank/question.h"
 
 #include <QList>
-#include <QSqlDatabase>
+#include <QString>
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QRandomGenerator;
+class QSqlDatabase;
+class QSqlQuery;
+class QVariant;
 
 // Number of questions for one type code (codes outside 0..3 may occur).
 struct TypeCount
 {
     int type = 0;
     int count = 0;
+
+    friend bool operator==(const TypeCount &, const TypeCount &) = default;
 };
 
 // One statistics grouping as rows of texts, column names first.
@@ -28,8 +34,37 @@ struct StatisticsTable
 // The four statistics groupings, by position: 题型, 知识点, 题型-知识点, 知识点-题型.
 extern const std::array<QString, 4> StatisticsQueryNames; // 题型数量, 知识点数量, ...
 
+// A question as the main grid lists it: the row of t and its type's name.
+struct ListedQuestion
+{
+    TQuestion question;
+    QString typeName;
+};
+
+// Edits of one question; an empty member leaves that field as it is.
+struct QuestionChanges
+{
+    std::optional<QString> 题号;
+    std::optional<QString> 题干;
+    std::optional<QString> A;
+    std::optional<QString> B;
+    std::optional<QString> C;
+    std::optional<QString> D;
+    std::optional<QString> E;
+    std::optional<QString> F;
+    std::optional<QString> 答案;
+    std::optional<bool> 固定组卷;
+    std::optional<QString> 知识点;
+    std::optional<int> 题型;
+
+    bool isEmpty() const;
+    void applyTo(TQuestion &q) const;
+};
+
 // The question bank file tkb.mdb (SQLite) and every statement run against it.
-// Errors carry SQLite's own text; nothing here shows a dialog.
+// Errors carry SQLite's own text; nothing here shows a dialog. Each bank has
+// its own connection, so several may be open at once (also in other processes:
+// a lock held briefly by another process is waited for).
 class QuestionBank
 {
 public:
@@ -38,29 +73,35 @@ public:
     QuestionBank(const QuestionBank &) = delete;
     QuestionBank &operator=(const QuestionBank &) = delete;
 
-    // Creates an empty bank (tables, type rows, groupings); refuses an existing file.
+    // Creates an empty bank (tables, type rows, groupings); refuses an
+    // existing file ("tkb.mdb 已存在，未做任何改动。").
     static bool create(const QString &path, QString *error);
 
     // Opens an existing bank; never creates a file. A file that is not a bank
-    // gets a message saying so.
+    // gets a message saying so. An older bank is upgraded; a newer one refused.
+    // A read-only file opens for reading; writes then fail with SQLite's text.
     bool open(const QString &path, QString *error);
     void close();
     bool isOpen() const;
-    QSqlDatabase database() const;
+    QString path() const { return m_path; }
 
     bool ClearBank(QString *error);
     bool ClearFixedFlags(QString *error);
+    // One entry per type code that has questions, by code.
     std::optional<QList<TypeCount>> CountFixedPerType(QString *error) const;
     std::optional<QList<TypeCount>> CountAllPerType(QString *error) const;
     // Up to n questions of type k drawn uniformly among those not flagged
     // 固定组卷, in random order; then, when addFixed, every flagged question of
-    // type k. No question comes twice.
+    // type k by id. No question comes twice. The same seed on the same bank
+    // draws the same questions in the same order.
     std::optional<QList<TQuestion>> SelectQuestionsForType(int k, int n, bool addFixed,
                                                            QRandomGenerator &random,
                                                            QString *error) const;
     bool ResetBankForImport(QString *error);
-    // Null texts of q are left unset (NULL); id and 固定组卷 take the defaults.
-    bool AppendQuestion(const TQuestion &q, QString *error);
+    // Stores every field of q but id; null texts stay unset (NULL). When
+    // newId is given it receives the id the bank assigned.
+    bool AppendQuestion(const TQuestion &q, QString *error, qint64 *newId = nullptr);
+    // grouping 0..3 as in StatisticsQueryNames.
     std::optional<StatisticsTable> OpenStatistics(int grouping, QString *error) const;
 
     // The import runs in one transaction.
@@ -68,6 +109,29 @@ public:
     bool commitTransaction(QString *error);
     void rollbackTransaction();
 
+    // For the question view: the ids of the listed questions (those whose type
+    // has a name), by id; with a search text only those where some shown text
+    // contains it (% and _ are plain characters).
+    std::optional<QList<qint64>> listedIds(const QString &searchText, QString *error) const;
+    // The listed form of the questions with these ids, in no order; ids that
+    // are gone are left out.
+    std::optional<QList<ListedQuestion>> listedQuestions(const QList<qint64> &ids,
+                                                         QString *error) const;
+    // Writes the changed fields; fails when the question is no longer there.
+    bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error);
+    bool DeleteQuestion(qint64 id, QString *error);
+
 private:
+    QSqlDatabase database() const;
+    bool execute(QStringView statement, QString *error);
+    // Runs a statement with at most one parameter that yields one column of ids.
+    std::optional<QList<qint64>> readIds(QStringView statement, const QVariant &parameter,
+                                         QString *error) const;
+    std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
+    bool checkBank(const QString &name, QString *error);
+
     QString m_connectionName;
+    QString m_path;
+    // Kept prepared: the import appends row after row.
+    std::unique_ptr<QSqlQuery> m_appendQuery;
 };

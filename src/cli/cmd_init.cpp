@@ -1,7 +1,18 @@
 #include "cli/commands.h"
 
-int runInit(const QStringList &)
+#include "bank/questionbank.h"
+
+int runInit(const QStringList &args)
 {
-    err() << "qinghe-cli: init 尚不可用\n";
-    return ExitUsage;
+    if (!args.isEmpty()) {
+        err() << "qinghe-cli: init 不带参数\n";
+        return ExitUsage;
+    }
+    QString error;
+    if (!QuestionBank::create(QStringLiteral("tkb.mdb"), &error)) {
+        out() << error << "\n";
+        return ExitFailure;
+    }
+    out() << "已新建空题库 tkb.mdb。\n";
+    return ExitOk;
 }

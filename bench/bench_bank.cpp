@@ -1,0 +1,250 @@
+// Generates banks of 100,000 and 1,000,000 questions and measures, each in a
+// fresh process so that the peak memory is its own:
+// - opening the bank and the grid's view, and reading its first screen;
+// - jumping through the view, and searching it;
+// - drawing a paper's 400 questions from the large bank.
+//
+//   bench_bank [--small N] [--large N] [--dir DIR]
+//   bench_bank --view BANK | --select BANK      (the measuring children)
+
+#include "bankgenerator.h"
+
+#include "bank/questionbank.h"
+#include "bank/questionview.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void print(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// "VmHWM" (peak) or "VmRSS" (now) of this process, in MiB.
+double memoryMiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+QString ms(const QElapsedTimer &timer)
+{
+    return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) + QStringLiteral(" ms");
+}
+
+void fail(const QString &what, const QString &error)
+{
+    print(what + QStringLiteral(" failed: ") + error);
+    std::exit(1);
+}
+
+// Reads a screen of the grid: 40 rows of every column, as a view paints them.
+void readScreen(const QuestionView &view, int firstRow)
+{
+    for (int row = firstRow; row < std::min(firstRow + 40, view.rowCount()); ++row) {
+        for (int column = 0; column < QuestionView::ColumnCount; ++column) {
+            const QModelIndex index = view.index(row, column);
+            view.data(index, Qt::DisplayRole);
+            view.data(index, Qt::CheckStateRole);
+        }
+    }
+}
+
+int measureView(const QString &path)
+{
+    print(QStringLiteral("  memory before opening: %1 MiB").arg(memoryMiB("VmRSS:"), 0, 'f', 1));
+    QElapsedTimer timer;
+    timer.start();
+    QuestionBank bank;
+    QString error;
+    if (!bank.open(path, &error))
+        fail(QStringLiteral("open"), error);
+    print(QStringLiteral("  open bank:                 ") + ms(timer));
+
+    timer.restart();
+    QuestionView view(bank);
+    if (!view.OpenQuestionView(&error))
+        fail(QStringLiteral("OpenQuestionView"), error);
+    const QString open = ms(timer);
+    timer.restart();
+    readScreen(view, 0);
+    print(
+        QStringLiteral("  OpenQuestionView:          %1 (%2 rows)").arg(open).arg(view.rowCount()));
+    print(QStringLiteral("  first screen (40 rows):    ") + ms(timer));
+    print(QStringLiteral("  peak memory after first screen: %1 MiB")
+              .arg(memoryMiB("VmHWM:"), 0, 'f', 1));
+
+    timer.restart();
+    readScreen(view, view.rowCount() / 2);
+    print(QStringLiteral("  jump to the middle:        ") + ms(timer));
+    timer.restart();
+    readScreen(view, view.rowCount() - 40);
+    print(QStringLiteral("  jump to the end:           ") + ms(timer));
+    timer.restart();
+    for (int row = 0; row < view.rowCount(); row += 40)
+        readScreen(view, row);
+    print(QStringLiteral("  page through every row:    ") + ms(timer));
+
+    timer.restart();
+    if (!view.setSearchText(QStringLiteral("知识点7"), &error))
+        fail(QStringLiteral("search"), error);
+    readScreen(view, 0);
+    print(QStringLiteral("  search \"知识点7\":           %1 (%2 rows)")
+              .arg(ms(timer))
+              .arg(view.rowCount()));
+    timer.restart();
+    if (!view.setSearchText(QStringLiteral("没有这样的文字"), &error))
+        fail(QStringLiteral("search"), error);
+    print(QStringLiteral("  search without a match:    ") + ms(timer));
+    print(
+        QStringLiteral("  peak memory at the end:    %1 MiB").arg(memoryMiB("VmHWM:"), 0, 'f', 1));
+    return 0;
+}
+
+int measureSelect(const QString &path)
+{
+    QuestionBank bank;
+    QString error;
+    if (!bank.open(path, &error))
+        fail(QStringLiteral("open"), error);
+
+    QElapsedTimer timer;
+    QList<double> runs;
+    qsizetype drawn = 0;
+    for (int run = 0; run < 5; ++run) {
+        timer.restart();
+        const auto fixed = bank.CountFixedPerType(&error);
+        if (!fixed)
+            fail(QStringLiteral("CountFixedPerType"), error);
+        QRandomGenerator random{quint32(run)};
+        drawn = 0;
+        for (int k = 0; k < QuestionTypeCount; ++k) {
+            const bool addFixed = std::any_of(fixed->begin(), fixed->end(),
+                                              [k](const TypeCount &c) { return c.type == k; });
+            const auto rows = bank.SelectQuestionsForType(k, 100, addFixed, random, &error);
+            if (!rows)
+                fail(QStringLiteral("SelectQuestionsForType"), error);
+            drawn += rows->size();
+        }
+        runs.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    QStringList figures;
+    for (double r : runs)
+        figures.append(QString::number(r, 'f', 1));
+    print(QStringLiteral("  draw 4 x 100 (+ fixed, %1 rows), 5 runs: %2 ms")
+              .arg(drawn)
+              .arg(figures.join(QStringLiteral(", "))));
+
+    timer.restart();
+    if (!bank.CountAllPerType(&error))
+        fail(QStringLiteral("CountAllPerType"), error);
+    print(QStringLiteral("  CountAllPerType:           ") + ms(timer));
+    for (int grouping = 0; grouping < 4; ++grouping) {
+        timer.restart();
+        const auto table = bank.OpenStatistics(grouping, &error);
+        if (!table)
+            fail(QStringLiteral("OpenStatistics"), error);
+        print(QStringLiteral("  statistics %1:  %2 (%3 rows)")
+                  .arg(StatisticsQueryNames[std::size_t(grouping)], -8)
+                  .arg(ms(timer))
+                  .arg(table->rows.size()));
+    }
+
+    timer.restart();
+    QuestionView view(bank);
+    if (!view.OpenQuestionView(&error))
+        fail(QStringLiteral("OpenQuestionView"), error);
+    readScreen(view, 0);
+    print(QStringLiteral("  view open + first screen:  %1 (%2 rows)")
+              .arg(ms(timer))
+              .arg(view.rowCount()));
+    print(
+        QStringLiteral("  peak memory:               %1 MiB").arg(memoryMiB("VmHWM:"), 0, 'f', 1));
+    return 0;
+}
+
+bool runChild(const QString &mode, const QString &path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {mode, path});
+    return child.waitForFinished(-1) && child.exitCode() == 0;
+}
+
+QString generate(const QString &dir, int questions)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("bank-%1.mdb").arg(questions));
+    if (QFile::exists(path)) {
+        print(QStringLiteral("using %1").arg(path));
+        return path;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!generateBank(path, questions, 1, &error))
+        fail(QStringLiteral("generating"), error);
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    print(
+        QStringLiteral("generated %1 questions with AppendQuestion in %2 s (%3 per second), %4 MiB")
+            .arg(questions)
+            .arg(seconds, 0, 'f', 1)
+            .arg(qRound(questions / seconds))
+            .arg(double(QFile(path).size()) / 1048576.0, 0, 'f', 1));
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == u"--view")
+        return measureView(args[1]);
+    if (args.size() == 2 && args[0] == u"--select")
+        return measureSelect(args[1]);
+
+    int small = 100000;
+    int large = 1000000;
+    QString dir;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--small")
+            small = args[i + 1].toInt();
+        else if (args[i] == u"--large")
+            large = args[i + 1].toInt();
+        else if (args[i] == u"--dir")
+            dir = args[i + 1];
+    }
+    QTemporaryDir temporary;
+    if (dir.isEmpty())
+        dir = temporary.path();
+
+    const QString smallBank = generate(dir, small);
+    print(QStringLiteral("view over %1 questions:").arg(small));
+    if (!runChild(QStringLiteral("--view"), smallBank))
+        return 1;
+    if (large > 0) {
+        const QString largeBank = generate(dir, large);
+        print(QStringLiteral("selection from %1 questions:").arg(large));
+        if (!runChild(QStringLiteral("--select"), largeBank))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+// The question view aq_t: the model behind the main window's grid.
+//
+// Rows are the questions whose type has a name in tmlx, by id; columns are
+// those of the Column enum, in the grid's order, with the field names as
+// horizontal header texts (the grid sets its own titles such as "选项|A").
+// Id and Type come last and are for hiding.
+//
+// Lazy: opening reads only the ids of the rows; the fields are read a page at
+// a time as the grid asks for them, and only a bounded number of pages stays
+// in memory. The rows are those of the last open (a snapshot); reopen to see
+// the bank's current content.
+//
+// Editing, as a data-aware grid expects:
+// - Text columns take Qt::EditRole strings. Fixed (固定组卷) is a check box:
+//   Qt::CheckStateRole gives and takes Qt::Checked/Qt::Unchecked (it is
+//   Qt::ItemIsUserCheckable and not editable; EditRole gives a bool and also
+//   takes one). TypeName (类型) and Id are read-only. The hidden Type (题型)
+//   takes a code 0..3; a new row starts as 0 (单选).
+// - Edits of one row are kept until the row is left, then written to t in one
+//   statement. The grid tells the model when its current row changes:
+//       connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+//               [model](const QModelIndex &, const QModelIndex &previous) {
+//                   model->leaveRow(previous.row());
+//               });
+//   submit() writes the pending edits at once (Qt's views call it when an edit
+//   ends with Enter); editing a different row first writes the pending one.
+//   revert() does nothing, so Esc only cancels the cell being edited;
+//   cancelRow() drops the row's unwritten edits (and a new row).
+// - insertRows(row, 1) adds a new, empty row (the grid's "append" or insert);
+//   it is stored once something was entered in it and its row is left (or on
+//   submit()), and dropped when it is left with nothing entered.
+// - A failed write keeps the row's edits and emits errorOccurred() with
+//   SQLite's text; the grid shows that message (leaveRow() and submit() return
+//   false too, but report the error from the signal only, to show it once).
+//
+// Commands: close() before and OpenQuestionView() after a bank command that
+// changes t through the bank (ClearBank, ClearFixedFlags, an import), then
+// make row 0 current. close() writes pending edits first and fails, staying
+// open, when that fails. DeleteCurrentQuestion() reopens the view by itself.
+// setSearchText() filters the rows for the grid's search panel. Call submit()
+// before the window closes: destroying the view drops unwritten edits.
+//
+// The view keeps a reference to the bank, which must outlive it.
+
+#include "bank/questionbank.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+
+class QuestionView : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        Number,  // 题号
+        Stem,    // 题干
+        OptionA, // A .. F
+        OptionB,
+        OptionC,
+        OptionD,
+        OptionE,
+        OptionF,
+        Answer,   // 答案
+        Fixed,    // 固定组卷
+        Point,    // 知识点
+        TypeName, // 类型, from tmlx
+        Id,       // id, hidden
+        Type,     // 题型, hidden
+        ColumnCount
+    };
+    Q_ENUM(Column)
+
+    explicit QuestionView(QuestionBank &bank, QObject *parent = nullptr);
+    ~QuestionView() override;
+
+    // "题号", "题干", "A" .. "F", "答案", "固定组卷", "知识点", "类型", "id", "题型".
+    static QString fieldName(int column);
+
+    // Opens or reopens the view on the bank's current rows (keeping the
+    // search text). Fails with SQLite's text, leaving the view closed.
+    bool OpenQuestionView(QString *error = nullptr);
+    bool close(QString *error = nullptr);
+    bool isOpen() const { return m_open; }
+
+    // Only rows where some shown text contains searchText (any case for
+    // Latin letters; % and _ are plain characters); empty shows all rows.
+    // Reopens an open view.
+    bool setSearchText(const QString &searchText, QString *error = nullptr);
+    QString searchText() const { return m_searchText; }
+
+    // Deletes the question of the given row from t and reopens the view. On an
+    // empty view it fails with "Cannot perform this operation on an empty
+    // dataset"; on a new row it only drops that row.
+    bool DeleteCurrentQuestion(int row, QString *error = nullptr);
+
+    // 0 for a new row.
+    qint64 questionId(int row) const;
+    bool isNewRow(int row) const { return m_open && row == m_newRow && row >= 0; }
+    // The row with edits not yet written, or -1.
+    int pendingRow() const { return m_pendingRow; }
+    // The last failure: of a write, or of reading a page for the grid.
+    QString lastError() const { return m_lastError; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool insertRows(int row, int count, const QModelIndex &parent = {}) override;
+
+public slots:
+    // Writes the pending edits, if any.
+    bool submit() override;
+    // Writes the edits of a row that is left; drops it when it is a new row
+    // left without anything entered.
+    bool leaveRow(int row);
+    // Drops the pending edits, and the new row if there is one.
+    void cancelRow();
+
+signals:
+    void errorOccurred(const QString &message);
+
+private:
+    struct Page
+    {
+        QHash<qint64, ListedQuestion> rows;
+        quint64 lastUse = 0;
+    };
+
+    bool isValid(const QModelIndex &index) const;
+    bool writePending(QString *error);
+    bool failed(const QString &error);
+    void dropNewRow();
+    void emitRowChanged(int row);
+    void reset(QList<qint64> ids, bool open);
+    // The row's question as stored (a blank one for the new row); nullptr when
+    // it could not be read or is gone.
+    const ListedQuestion *stored(int row) const;
+    QVariant value(int row, int column) const;
+
+    QuestionBank &m_bank;
+    bool m_open = false;
+    QString m_searchText;
+    QList<qint64> m_ids;
+    int m_newRow = -1;
+    int m_pendingRow = -1;
+    QuestionChanges m_pending;
+    mutable QString m_lastError;
+    mutable QHash<qsizetype, Page> m_pages;
+    mutable quint64 m_useClock = 0;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+// Every statement the program runs against the bank, and nothing else. Values
+// are bound; the only text ever spliced in is a decimal number (the schema
+// version). The tables themselves are made in schema.cpp.
+
+#include <QStringView>
+
+#include <array>
+
+namespace Sql {
+
+// The fields of t in the order every question reader expects them
+// (see QuestionBank's readQuestion).
+#define QINGHE_QUESTION_FIELDS                                                                     \
+    u"t.id,t.题号,t.题干,t.A,t.B,t.C,t.D,t.E,t.F,t.答案,t.固定组卷,t.知识点,t.题型,t.解析,t.出处"
+
+// --- Checking a file on open ---
+inline constexpr QStringView CountSchemaObjects = u"select count(*) from sqlite_master";
+inline constexpr QStringView BankTables =
+    u"select lower(name) from sqlite_master where type='table' and lower(name) in ('t','tmlx')";
+inline constexpr QStringView QuestionTableFields = u"select name from pragma_table_info('t')";
+inline constexpr QStringView ReadSchemaVersion = u"pragma user_version";
+// Followed by the version in decimal.
+inline constexpr QStringView WriteSchemaVersionPrefix = u"pragma user_version=";
+
+// --- Bank commands ---
+inline constexpr QStringView ClearBank = u"delete from t";
+inline constexpr QStringView ResetBankForImport = u"delete from t";
+inline constexpr QStringView ClearFixedFlags = u"update t set 固定组卷=0 where 固定组卷<>0";
+inline constexpr QStringView CountFixedPerType =
+    u"select 题型,count(id) as cnt from t where 固定组卷<>0 group by 题型 order by 题型";
+inline constexpr QStringView CountAllPerType =
+    u"select 题型,count(id) as cnt from t group by 题型 order by 题型";
+inline constexpr QStringView AppendQuestion =
+    u"insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
+    u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView DeleteQuestion = u"delete from t where id=?";
+
+// --- Selection for a paper ---
+// Ordered by id so that a seeded draw repeats on the same bank.
+inline constexpr QStringView SelectCandidateIds =
+    u"select id from t where 题型=? and 固定组卷=0 order by id";
+inline constexpr QStringView SelectFixedOfType =
+    u"select " QINGHE_QUESTION_FIELDS u" from t where t.题型=? and t.固定组卷<>0 order by t.id";
+// A read snapshot over several statements; a savepoint nests inside the import's transaction.
+inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
+inline constexpr QStringView EndSnapshot = u"release snapshot";
+
+// --- The question view ---
+// Read type by type through the type index (cross join fixes that order), far
+// quicker than a pass over the table; the ids are sorted by the reader.
+inline constexpr QStringView ViewIds = u"select t.id from tmlx cross join t on t.题型=tmlx.编号";
+// :p is a LIKE pattern with \ as its escape character.
+inline constexpr QStringView ViewIdsMatching =
+    u"select t.id from t join tmlx on t.题型=tmlx.编号 where "
+    u"t.题号 like :p escape '\\' or t.题干 like :p escape '\\' or "
+    u"t.A like :p escape '\\' or t.B like :p escape '\\' or t.C like :p escape '\\' or "
+    u"t.D like :p escape '\\' or t.E like :p escape '\\' or t.F like :p escape '\\' or "
+    u"t.答案 like :p escape '\\' or t.知识点 like :p escape '\\' or tmlx.类型 like :p escape '\\' "
+    u"order by t.id";
+// ?1 is a JSON array of ids. A left join keeps every row asked for: those of a
+// draw, and one whose type was just edited.
+inline constexpr QStringView ViewRowsByIds =
+    u"select " QINGHE_QUESTION_FIELDS u",tmlx.类型 from t left join tmlx on t.题型=tmlx.编号 "
+    u"where t.id in (select value from json_each(?))";
+// A null parameter leaves its field as it is, so an edit writes only what changed.
+inline constexpr QStringView UpdateQuestion =
+    u"update t set 题号=ifnull(:n,题号),题干=ifnull(:s,题干),A=ifnull(:a,A),B=ifnull(:b,B),"
+    u"C=ifnull(:c,C),D=ifnull(:d,D),E=ifnull(:e,E),F=ifnull(:f,F),答案=ifnull(:ans,答案),"
+    u"固定组卷=ifnull(:fixed,固定组卷),知识点=ifnull(:point,知识点),题型=ifnull(:type,题型) "
+    u"where id=:id";
+
+// --- Statistics: the four groupings, by position ---
+inline constexpr std::array<QStringView, 4> OpenStatistics{
+    u"select * from 题型数量",
+    u"select * from 知识点数量",
+    u"select * from 题型知识点数量",
+    u"select * from 知识点题型数量",
+};
+
+#undef QINGHE_QUESTION_FIELDS
+
+} // namespace Sql

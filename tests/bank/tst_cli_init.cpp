@@ -1,0 +1,80 @@
+#include "bank/questionbank.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCliInit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void testInitMakesABankTheProgramOpens();
+    void testInitRefusesAnExistingBankAndChangesNothing();
+    void testInitWithArgumentsIsAUsageError();
+
+private:
+    struct Run
+    {
+        int exitCode;
+        QString out;
+    };
+    static Run run(const QString &dir, const QStringList &args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir);
+        p.start(QStringLiteral(QINGHE_CLI_PATH), args);
+        if (!p.waitForFinished(60000))
+            return {-1, {}};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+    }
+};
+
+void TestCliInit::testInitMakesABankTheProgramOpens()
+{
+    QTemporaryDir dir;
+    const Run r = run(dir.path(), {QStringLiteral("init")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QStringLiteral("已新建空题库 tkb.mdb。\n"));
+
+    QuestionBank bank;
+    QString error;
+    QVERIFY2(bank.open(dir.filePath(QStringLiteral("tkb.mdb")), &error), qPrintable(error));
+    QCOMPARE(bank.CountAllPerType(&error)->size(), 0);
+    QCOMPARE(bank.OpenStatistics(3, &error)->columns.size(), 3);
+}
+
+void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
+{
+    QTemporaryDir dir;
+    QCOMPARE(run(dir.path(), {QStringLiteral("init")}).exitCode, 0);
+    const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
+    {
+        QuestionBank bank;
+        QVERIFY(bank.open(path, nullptr));
+        TQuestion q;
+        q.题干 = QStringLiteral("留下");
+        QVERIFY(bank.AppendQuestion(q, nullptr));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const Run r = run(dir.path(), {QStringLiteral("init")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QStringLiteral("tkb.mdb 已存在，未做任何改动。\n"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void TestCliInit::testInitWithArgumentsIsAUsageError()
+{
+    QTemporaryDir dir;
+    QCOMPARE(run(dir.path(), {QStringLiteral("init"), QStringLiteral("x.mdb")}).exitCode, 2);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tkb.mdb"))));
+}
+
+QTEST_GUILESS_MAIN(TestCliInit)
+#include "tst_cli_init.moc"

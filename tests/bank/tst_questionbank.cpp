@@ -1,0 +1,658 @@
+#include "bank/questionbank.h"
+#include "bank/schema.h"
+#include "bankfixture.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <future>
+#include <thread>
+
+using Counts = QList<TypeCount>;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QList<qint64> idsOf(const QList<TQuestion> &questions)
+{
+    QList<qint64> ids;
+    for (const TQuestion &q : questions)
+        ids.append(q.id);
+    return ids;
+}
+
+// Runs a statement on the file through a connection of the test's own.
+QVariant peek(const QString &path, const QString &statement)
+{
+    QVariant result;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(statement) && q.next())
+                result = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return result;
+}
+
+} // namespace
+
+class TestQuestionBank : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void testCreateMakesAnEmptyBankOfTheCurrentVersion();
+    void testCreateRefusesAnExistingFileAndLeavesItAlone();
+    void testOpenRejectsWhatIsNotABank_data();
+    void testOpenRejectsWhatIsNotABank();
+    void testFailedSchemaStepChangesNothing();
+    void testReadOnlyBankReadsButWritesFailWithSqliteText();
+    void testShortLockOfAnotherConnectionIsWaitedFor();
+
+    void testClearBankOnEmptyBankLeavesItEmpty();
+    void testClearBankRemovesQuestionsButKeepsTypes();
+    void testClearFixedFlagsEmptiesTheFixedCounts();
+    void testCountsGroupEveryTypeCodeIncludingUnknownOnes();
+    void testQuestionOfUnknownTypeIsNeverListedNorSelected();
+    void testAppendQuestionKeepsEveryTextVerbatim();
+    void testIdsAreNeverReusedAfterClearing();
+    void testFailedImportTransactionLeavesNothing();
+
+    void testSelectionTakesAllNonFlaggedWhenNExceedsThem();
+    void testSelectionNeverPutsAQuestionTwice_data();
+    void testSelectionNeverPutsAQuestionTwice();
+    void testSeededSelectionRepeatsAndUnseededDiffers();
+    void testSelectionIsUniformOverQuestionsAndOrders();
+
+    void testStatisticsGroupings_data();
+    void testStatisticsGroupings();
+    void testStatisticsOfEmptyBankHaveColumnsAndNoRows();
+
+    void testListedIdsSearchTakesWildcardsLiterally_data();
+    void testListedIdsSearchTakesWildcardsLiterally();
+    void testUpdateQuestionWritesOnlyChangedFields();
+    void testUpdateOfVanishedQuestionFails();
+};
+
+void TestQuestionBank::testCreateMakesAnEmptyBankOfTheCurrentVersion()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    QString error;
+    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
+    QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{});
+    QCOMPARE(peek(f.path(), QStringLiteral("pragma user_version")).toInt(), 1);
+    QCOMPARE(peek(f.path(), QStringLiteral("select group_concat(类型,',') from tmlx order by 编号"))
+                 .toString(),
+             QStringLiteral("单选,多选,判断,问答"));
+    // A new question takes the defaults of the table.
+    f.add(2, QStringLiteral("地球是圆的"));
+    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
+}
+
+void TestQuestionBank::testCreateRefusesAnExistingFileAndLeavesItAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
+    writeFile(path, "precious");
+    QString error;
+    QVERIFY(!QuestionBank::create(path, &error));
+    QCOMPARE(error, QStringLiteral("tkb.mdb 已存在，未做任何改动。"));
+    QCOMPARE(readAll(path), QByteArray("precious"));
+}
+
+void TestQuestionBank::testOpenRejectsWhatIsNotABank_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("expected");
+
+    // A real bank of several pages, to cut short.
+    QByteArray bank;
+    {
+        BankFixture f;
+        QVERIFY(f.setUp());
+        QVERIFY(f.bank().beginTransaction(nullptr));
+        for (int i = 0; i < 2000; ++i)
+            f.add(i % 4, QStringLiteral("题干 %1 ").arg(i).repeated(5));
+        QVERIFY(f.bank().commitTransaction(nullptr));
+        f.bank().close();
+        bank = readAll(f.path());
+    }
+    QVERIFY(bank.size() > 100000);
+    QByteArray access(512, '\0');
+    access.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+    QByteArray newer = bank;
+    newer[60] = 0; // user_version, big-endian at offset 60
+    newer[61] = 0;
+    newer[62] = 0;
+    newer[63] = 9;
+
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("找不到题库文件");
+    QTest::newRow("text file") << QByteArray("题号,题干\n1,hello\n")
+                               << QStringLiteral(
+                                      "tkb.mdb 不是有效的题库文件：file is not a database");
+    QTest::newRow("access") << access << QStringLiteral("tkb.mdb 是 Access 数据库");
+    QTest::newRow("truncated")
+        << bank.left(bank.size() / 2)
+        << QStringLiteral("tkb.mdb 不是有效的题库文件：database disk image is malformed");
+    QTest::newRow("cut in header")
+        << bank.left(50)
+        << QStringLiteral("tkb.mdb 不是有效的题库文件：database disk image is malformed");
+    QTest::newRow("zero bytes") << QByteArray("", 0)
+                                << QStringLiteral("tkb.mdb 不是有效的题库文件：缺少表 t");
+    QTest::newRow("newer version")
+        << newer << QStringLiteral("tkb.mdb 的题库版本 9 比本程序（版本 1）新");
+}
+
+void TestQuestionBank::testOpenRejectsWhatIsNotABank()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
+    const bool missing = content.isNull();
+    if (!missing)
+        writeFile(path, content);
+
+    QuestionBank bank;
+    QString error;
+    QVERIFY(!bank.open(path, &error));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    QVERIFY(!bank.isOpen());
+    if (missing)
+        QVERIFY(!QFile::exists(path));
+    else
+        QCOMPARE(readAll(path), content);
+}
+
+void TestQuestionBank::testFailedSchemaStepChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
+    const QString t = QStringLiteral("create table t (id integer primary key,题号,题干,A,B,C,D,E,F,"
+                                     "答案,固定组卷,知识点,题型,解析,出处)");
+    QCOMPARE(peek(path, t), QVariant()); // a bank made by hand, without tmlx yet
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("s"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY(!Schema::upgrade(db, 0, &error));
+        QCOMPARE(error, QStringLiteral("table t already exists"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("s"));
+    QCOMPARE(peek(path, QStringLiteral("select count(*) from sqlite_master")).toInt(), 1);
+    QCOMPARE(peek(path, QStringLiteral("pragma user_version")).toInt(), 0);
+
+    // Completed by hand, it is a bank, used as it is.
+    peek(path, QStringLiteral("create table tmlx (编号 integer,类型 text)"));
+    QuestionBank bank;
+    QString error;
+    QVERIFY2(bank.open(path, &error), qPrintable(error));
+    QCOMPARE(peek(path, QStringLiteral("pragma user_version")).toInt(), 0);
+}
+
+void TestQuestionBank::testReadOnlyBankReadsButWritesFailWithSqliteText()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("一"), true);
+    QuestionBank bank;
+    QString error;
+    QVERIFY2(f.reopenReadOnly(bank, &error), qPrintable(error));
+
+    QCOMPARE(bank.CountFixedPerType(&error), (Counts{{0, 1}}));
+    QVERIFY(!bank.ClearFixedFlags(&error));
+    QCOMPARE(error, QStringLiteral("attempt to write a readonly database"));
+    error.clear();
+    QVERIFY(!bank.AppendQuestion(TQuestion{}, &error));
+    QCOMPARE(error, QStringLiteral("attempt to write a readonly database"));
+    QCOMPARE(bank.CountAllPerType(&error), (Counts{{0, 1}}));
+}
+
+void TestQuestionBank::testShortLockOfAnotherConnectionIsWaitedFor()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("一"), true);
+
+    std::promise<void> locked;
+    std::thread other([&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(f.path()).constData(), &db);
+        sqlite3_exec(db, "begin exclusive", nullptr, nullptr, nullptr);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    locked.get_future().wait();
+    QString error;
+    const bool cleared = f.bank().ClearFixedFlags(&error);
+    other.join();
+    QVERIFY2(cleared, qPrintable(error));
+    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
+}
+
+void TestQuestionBank::testClearBankOnEmptyBankLeavesItEmpty()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    QString error;
+    QVERIFY2(f.bank().ClearBank(&error), qPrintable(error));
+    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
+}
+
+void TestQuestionBank::testClearBankRemovesQuestionsButKeepsTypes()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("一"), true);
+    f.add(3, QStringLiteral("二"));
+    QString error;
+    QVERIFY(f.bank().ClearBank(&error));
+    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
+    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
+    QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{});
+    QCOMPARE(f.bank().OpenStatistics(0, &error)->rows.size(), 0);
+
+    const qint64 id = f.add(2, QStringLiteral("三"));
+    const auto listed = f.bank().listedQuestions({id}, &error);
+    QCOMPARE(listed->size(), 1);
+    QCOMPARE(listed->first().typeName, QStringLiteral("判断"));
+}
+
+void TestQuestionBank::testClearFixedFlagsEmptiesTheFixedCounts()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("一"), true);
+    f.add(0, QStringLiteral("二"), true);
+    f.add(1, QStringLiteral("三"), true);
+    f.add(1, QStringLiteral("四"));
+    QString error;
+    QCOMPARE(f.bank().CountFixedPerType(&error), (Counts{{0, 2}, {1, 1}}));
+    QVERIFY(f.bank().ClearFixedFlags(&error));
+    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
+    QCOMPARE(f.bank().CountAllPerType(&error), (Counts{{0, 2}, {1, 2}}));
+    QRandomGenerator random(1);
+    QCOMPARE(f.bank().SelectQuestionsForType(0, 10, true, random, &error)->size(), 2);
+}
+
+void TestQuestionBank::testCountsGroupEveryTypeCodeIncludingUnknownOnes()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(3, QStringLiteral("a"));
+    f.add(-1, QStringLiteral("填空"), true);
+    f.add(0, QStringLiteral("b"), true);
+    f.add(0, QStringLiteral("c"));
+    f.add(7, QStringLiteral("d"));
+    QString error;
+    QCOMPARE(f.bank().CountAllPerType(&error), (Counts{{-1, 1}, {0, 2}, {3, 1}, {7, 1}}));
+    QCOMPARE(f.bank().CountFixedPerType(&error), (Counts{{-1, 1}, {0, 1}}));
+}
+
+void TestQuestionBank::testQuestionOfUnknownTypeIsNeverListedNorSelected()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const qint64 known = f.add(0, QStringLiteral("单选题"));
+    f.add(-1, QStringLiteral("填空题"), true);
+    f.add(-1, QStringLiteral("填空题"));
+    QString error;
+    QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{known});
+    QCOMPARE(f.bank().listedIds(QStringLiteral("填空"), &error), QList<qint64>{});
+    QCOMPARE(f.bank().CountAllPerType(&error), (Counts{{-1, 2}, {0, 1}}));
+    QRandomGenerator random(7);
+    for (int k = 0; k < QuestionTypeCount; ++k) {
+        const auto rows = f.bank().SelectQuestionsForType(k, 100, true, random, &error);
+        QVERIFY(rows);
+        for (const TQuestion &q : *rows)
+            QCOMPARE(q.id, known);
+    }
+}
+
+void TestQuestionBank::testAppendQuestionKeepsEveryTextVerbatim()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    TQuestion q;
+    q.题号 = QStringLiteral("0'1");
+    q.题干 = QStringLiteral("'); drop table t; --\t<w:p>&amp;</w:p>\x01\x1f\r\n末尾");
+    q.A = QStringLiteral("%_\\");
+    q.B = QString(); // left unset: reads as empty text
+    q.C = QStringLiteral("");
+    q.D = QStringLiteral("𠀀 emoji 😀");
+    q.答案 = QStringLiteral("A\"B");
+    q.知识点 = QStringLiteral("知识点");
+    q.题型 = 1;
+    q.解析 = QStringLiteral("解析");
+    q.出处 = QStringLiteral("出处");
+    const qint64 id = f.add(q);
+    QVERIFY(id > 0);
+
+    QString error;
+    const auto listed = f.bank().listedQuestions({id}, &error);
+    QVERIFY2(listed && listed->size() == 1, qPrintable(error));
+    const TQuestion &r = listed->first().question;
+    QCOMPARE(r.id, id);
+    for (auto field :
+         {&TQuestion::题号, &TQuestion::题干, &TQuestion::A, &TQuestion::C, &TQuestion::D,
+          &TQuestion::E, &TQuestion::答案, &TQuestion::知识点, &TQuestion::解析, &TQuestion::出处})
+        QCOMPARE(r.*field, q.*field);
+    QCOMPARE(r.B, QString());
+    QVERIFY(!r.固定组卷);
+    QCOMPARE(r.题型, 1);
+    QCOMPARE(listed->first().typeName, QStringLiteral("多选"));
+    QCOMPARE(peek(f.path(), QStringLiteral("select typeof(B) from t")).toString(),
+             QStringLiteral("null"));
+}
+
+void TestQuestionBank::testIdsAreNeverReusedAfterClearing()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("一"));
+    const qint64 last = f.add(0, QStringLiteral("二"));
+    QString error;
+    QVERIFY(f.bank().ClearBank(&error));
+    QVERIFY(f.add(0, QStringLiteral("三")) > last);
+}
+
+void TestQuestionBank::testFailedImportTransactionLeavesNothing()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const qint64 kept = f.add(0, QStringLiteral("旧"));
+    QString error;
+    QVERIFY(f.bank().beginTransaction(&error));
+    QVERIFY(f.bank().ResetBankForImport(&error));
+    f.add(1, QStringLiteral("新"));
+    f.bank().rollbackTransaction();
+    QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{kept});
+}
+
+void TestQuestionBank::testSelectionTakesAllNonFlaggedWhenNExceedsThem()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    QSet<qint64> plain;
+    for (int i = 0; i < 5; ++i)
+        plain.insert(f.add(1, QStringLiteral("多选 %1").arg(i)));
+    f.add(1, QStringLiteral("固定"), true);
+    f.add(0, QStringLiteral("别的题型"));
+    QRandomGenerator random(3);
+    QString error;
+    const auto rows = f.bank().SelectQuestionsForType(1, 50, false, random, &error);
+    QVERIFY2(rows, qPrintable(error));
+    const QList<qint64> ids = idsOf(*rows);
+    QCOMPARE(QSet<qint64>(ids.begin(), ids.end()), plain);
+    QCOMPARE(ids.size(), 5);
+}
+
+void TestQuestionBank::testSelectionNeverPutsAQuestionTwice_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("addFixed");
+    QTest::addColumn<int>("randomRows");
+
+    // The bank holds 4 questions of the type, 2 of them flagged.
+    QTest::newRow("n 10 with fixed") << 10 << true << 2;
+    QTest::newRow("n 1 with fixed") << 1 << true << 1;
+    QTest::newRow("n 10 without fixed") << 10 << false << 2;
+    QTest::newRow("n 0 with fixed") << 0 << true << 0;
+}
+
+void TestQuestionBank::testSelectionNeverPutsAQuestionTwice()
+{
+    QFETCH(int, n);
+    QFETCH(bool, addFixed);
+    QFETCH(int, randomRows);
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const qint64 fixed1 = f.add(2, QStringLiteral("f1"), true);
+    f.add(2, QStringLiteral("p1"));
+    const qint64 fixed2 = f.add(2, QStringLiteral("f2"), true);
+    f.add(2, QStringLiteral("p2"));
+
+    QString error;
+    for (quint32 seed = 0; seed < 20; ++seed) {
+        QRandomGenerator random(seed);
+        const auto rows = f.bank().SelectQuestionsForType(2, n, addFixed, random, &error);
+        QVERIFY2(rows, qPrintable(error));
+        const QList<qint64> ids = idsOf(*rows);
+        QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());
+        QCOMPARE(ids.size(), randomRows + (addFixed ? 2 : 0));
+        for (qsizetype i = 0; i < randomRows; ++i)
+            QVERIFY(!rows->at(i).固定组卷);
+        if (addFixed)
+            QCOMPARE(ids.mid(randomRows), (QList<qint64>{fixed1, fixed2}));
+    }
+}
+
+void TestQuestionBank::testSeededSelectionRepeatsAndUnseededDiffers()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    QVERIFY(f.bank().beginTransaction(nullptr));
+    for (int i = 0; i < 200; ++i)
+        f.add(0, QString::number(i));
+    QVERIFY(f.bank().commitTransaction(nullptr));
+
+    QString error;
+    auto draw = [&](QRandomGenerator random) {
+        return idsOf(f.bank().SelectQuestionsForType(0, 20, false, random, &error).value());
+    };
+    const QList<qint64> seeded = draw(QRandomGenerator(2024));
+    QCOMPARE(seeded.size(), 20);
+    QCOMPARE(draw(QRandomGenerator(2024)), seeded);
+    QVERIFY(draw(QRandomGenerator(2025)) != seeded);
+    QVERIFY(draw(QRandomGenerator::securelySeeded()) != draw(QRandomGenerator::securelySeeded()));
+}
+
+void TestQuestionBank::testSelectionIsUniformOverQuestionsAndOrders()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const QList<qint64> ids{f.add(0, QStringLiteral("a")), f.add(0, QStringLiteral("b")),
+                            f.add(0, QStringLiteral("c"))};
+    QRandomGenerator random(99);
+    QString error;
+    QHash<qint64, int> picked;
+    for (int i = 0; i < 3000; ++i)
+        picked[f.bank().SelectQuestionsForType(0, 1, false, random, &error)->first().id]++;
+    for (qint64 id : ids)
+        QVERIFY2(picked[id] > 900 && picked[id] < 1100, qPrintable(QString::number(picked[id])));
+
+    QHash<QList<qint64>, int> orders;
+    for (int i = 0; i < 600; ++i)
+        orders[idsOf(*f.bank().SelectQuestionsForType(0, 3, false, random, &error))]++;
+    QCOMPARE(orders.size(), 6);
+    for (int count : std::as_const(orders))
+        QVERIFY(count > 60);
+}
+
+void TestQuestionBank::testStatisticsGroupings_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QList<QStringList>>("rows");
+
+    const QString unknown = QStringLiteral("（未知题型 -1）");
+    const QString fn = QStringLiteral("函数");
+    const QString set = QStringLiteral("集合");
+    const QString single = QStringLiteral("单选");
+    const QString multi = QStringLiteral("多选");
+    const QString tf = QStringLiteral("判断");
+    const QString type = QStringLiteral("题型");
+    const QString point = QStringLiteral("知识点");
+    const QString count = QStringLiteral("数量");
+    const QString none;
+
+    QTest::newRow("题型") << 0 << QStringList{type, count}
+                          << QList<QStringList>{{unknown, QStringLiteral("1")},
+                                                {single, QStringLiteral("3")},
+                                                {multi, QStringLiteral("1")},
+                                                {tf, QStringLiteral("2")}};
+    QTest::newRow("知识点") << 1 << QStringList{point, count}
+                            << QList<QStringList>{{none, QStringLiteral("2")},
+                                                  {fn, QStringLiteral("4")},
+                                                  {set, QStringLiteral("1")}};
+    QTest::newRow("题型-知识点") << 2 << QStringList{type, point, count}
+                                 << QList<QStringList>{{unknown, fn, QStringLiteral("1")},
+                                                       {single, fn, QStringLiteral("2")},
+                                                       {single, set, QStringLiteral("1")},
+                                                       {multi, fn, QStringLiteral("1")},
+                                                       {tf, none, QStringLiteral("2")}};
+    QTest::newRow("知识点-题型") << 3 << QStringList{point, type, count}
+                                 << QList<QStringList>{{none, tf, QStringLiteral("2")},
+                                                       {fn, unknown, QStringLiteral("1")},
+                                                       {fn, single, QStringLiteral("2")},
+                                                       {fn, multi, QStringLiteral("1")},
+                                                       {set, single, QStringLiteral("1")}};
+}
+
+void TestQuestionBank::testStatisticsGroupings()
+{
+    QFETCH(int, grouping);
+    QFETCH(QStringList, columns);
+    QFETCH(QList<QStringList>, rows);
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const QString fn = QStringLiteral("函数");
+    f.add(0, QStringLiteral("a"), false, fn);
+    f.add(-1, QStringLiteral("b"), false, fn);
+    f.add(2, QStringLiteral("c"), false, QString()); // no point at all ...
+    f.add(0, QStringLiteral("d"), true, QStringLiteral("集合"));
+    f.add(1, QStringLiteral("e"), false, fn);
+    f.add(2, QStringLiteral("f"), false, QStringLiteral("")); // ... counts with an empty one
+    f.add(0, QStringLiteral("g"), false, fn);
+
+    QString error;
+    const auto table = f.bank().OpenStatistics(grouping, &error);
+    QVERIFY2(table, qPrintable(error));
+    QCOMPARE(table->columns, columns);
+    QCOMPARE(table->rows, rows);
+}
+
+void TestQuestionBank::testStatisticsOfEmptyBankHaveColumnsAndNoRows()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    QString error;
+    for (int grouping = 0; grouping < 4; ++grouping) {
+        const auto table = f.bank().OpenStatistics(grouping, &error);
+        QVERIFY2(table, qPrintable(error));
+        QVERIFY(table->columns.size() >= 2);
+        QVERIFY(table->rows.isEmpty());
+    }
+    QVERIFY(!f.bank().OpenStatistics(4, &error));
+}
+
+void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<int>>("found"); // positions of the questions below
+
+    QTest::newRow("percent") << QStringLiteral("50%") << QList<int>{0};
+    QTest::newRow("underscore") << QStringLiteral("a_b") << QList<int>{1};
+    QTest::newRow("backslash") << QStringLiteral("c\\d") << QList<int>{2};
+    QTest::newRow("ascii case") << QStringLiteral("HELLO") << QList<int>{3};
+    QTest::newRow("type name") << QStringLiteral("判断") << QList<int>{2};
+    QTest::newRow("option and answer") << QStringLiteral("选项") << QList<int>{0, 3};
+    QTest::newRow("nothing") << QStringLiteral("无此文字") << QList<int>{};
+    QTest::newRow("quote") << QStringLiteral("'") << QList<int>{};
+}
+
+void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally()
+{
+    QFETCH(QString, search);
+    QFETCH(QList<int>, found);
+    BankFixture f;
+    QVERIFY(f.setUp());
+    TQuestion q;
+    q.题干 = QStringLiteral("提高 50% 的");
+    q.F = QStringLiteral("选项六");
+    const qint64 a = f.add(q);
+    const qint64 b = f.add(0, QStringLiteral("a_b"));
+    const qint64 c = f.add(2, QStringLiteral("c\\d 与 axb 和 500 和 cxd"));
+    TQuestion d;
+    d.知识点 = QStringLiteral("hello");
+    d.答案 = QStringLiteral("选项");
+    const qint64 dd = f.add(d);
+    const QList<qint64> all{a, b, c, dd};
+
+    QList<qint64> expected;
+    for (int i : found)
+        expected.append(all[i]);
+    QString error;
+    QCOMPARE(f.bank().listedIds(search, &error), expected);
+}
+
+void TestQuestionBank::testUpdateQuestionWritesOnlyChangedFields()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    TQuestion q;
+    q.题干 = QStringLiteral("旧题干");
+    q.A = QStringLiteral("旧A");
+    q.解析 = QStringLiteral("解析");
+    const qint64 id = f.add(q);
+
+    QuestionChanges c;
+    c.A = QString(); // cleared in the grid: stored as empty text, not left alone
+    c.固定组卷 = true;
+    c.题型 = 3;
+    QString error;
+    QVERIFY2(f.bank().updateQuestion(id, c, &error), qPrintable(error));
+    const ListedQuestion r = f.bank().listedQuestions({id}, &error)->first();
+    QCOMPARE(r.question.题干, QStringLiteral("旧题干"));
+    QCOMPARE(r.question.A, QString());
+    QCOMPARE(r.question.解析, QStringLiteral("解析"));
+    QVERIFY(r.question.固定组卷);
+    QCOMPARE(r.typeName, QStringLiteral("问答"));
+    QCOMPARE(peek(f.path(), QStringLiteral("select typeof(A) from t")).toString(),
+             QStringLiteral("text"));
+}
+
+void TestQuestionBank::testUpdateOfVanishedQuestionFails()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const qint64 id = f.add(0, QStringLiteral("x"));
+    QString error;
+    QVERIFY(f.bank().DeleteQuestion(id, &error));
+    QuestionChanges c;
+    c.题干 = QStringLiteral("y");
+    QVERIFY(!f.bank().updateQuestion(id, c, &error));
+    QVERIFY(error.contains(QStringLiteral("已不在题库中")));
+    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
+}
+
+QTEST_GUILESS_MAIN(TestQuestionBank)
+#include "tst_questionbank.moc"
