@@ -145,6 +145,7 @@ void RowIndicatorView::paintSection(QPainter *painter, const QRect &rect, int lo
     arrow.lineTo(c.x() - h / 4.0, c.y() + h / 2.0);
     arrow.closeSubpath();
     painter->save();
+    painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillPath(arrow, palette().color(QPalette::WindowText));
     painter->restore();

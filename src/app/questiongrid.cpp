@@ -291,7 +291,39 @@ void QuestionGrid::keyPressEvent(QKeyEvent *event)
         emit deleteRowRequested();
         return;
     }
+    QAbstractItemModel *m = model();
+    const QModelIndex current = currentIndex();
+    const bool plain =
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if (m && plain && event->key() == Qt::Key_Escape && state() != EditingState) {
+        emit rowEditCancelled();
+        return;
+    }
+    if (m && plain && event->key() == Qt::Key_Insert) {
+        insertRowAt(current.isValid() ? current.row() : 0);
+        return;
+    }
+    if (m && plain && event->key() == Qt::Key_Down &&
+        (!current.isValid() || current.row() == m->rowCount() - 1) && !m->canFetchMore({})) {
+        // Down from the last row starts a new one.
+        insertRowAt(m->rowCount());
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void QuestionGrid::insertRowAt(int row)
+{
+    QAbstractItemModel *m = model();
+    m->submit();
+    row = qBound(0, row, m->rowCount());
+    if (!m->insertRows(row, 1))
+        return;
+    const int column =
+        currentIndex().isValid() ? currentIndex().column() : m_modelColumnOfGridColumn.value(0, 0);
+    const QModelIndex cell = m->index(row, column);
+    setCurrentIndex(cell);
+    scrollTo(cell);
 }
 
 QModelIndex QuestionGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

@@ -21,6 +21,8 @@ struct GridColumn
 // The main window's question grid over the question view: fixed columns with
 // two-level titles, the first column kept in place when scrolling sideways, a
 // row indicator, alternating row colours and a yes/no cell for 固定组卷.
+// Insert, or Down from the last row, starts a new row (insertRows); the
+// window decides what leaving a row means for its model.
 // Model columns are matched to the grid's columns by the field name in their
 // horizontal header text; model columns the grid does not list are hidden.
 class QuestionGrid : public QTableView
@@ -61,6 +63,8 @@ public:
 signals:
     // The keyboard asked to delete the current row (Ctrl+Delete).
     void deleteRowRequested();
+    // Esc outside an editor: drop the current row's unwritten edits.
+    void rowEditCancelled();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -72,6 +76,8 @@ protected:
 
 private:
     void applyColumns();
+    // Starts a new, empty row there (Insert, or Down from the last row).
+    void insertRowAt(int row);
     void updateFrozenGeometry();
     void frozenEditorClosed(QAbstractItemDelegate::EndEditHint hint);
 

@@ -10,6 +10,7 @@ SearchPanel::SearchPanel(QWidget *parent)
     : QFrame(parent)
     , m_edit(new QLineEdit(this))
     , m_find(new QToolButton(this))
+    , m_count(new QLabel(this))
 {
     setObjectName(QStringLiteral("pnl_search"));
     setAutoFillBackground(true);
@@ -35,6 +36,8 @@ SearchPanel::SearchPanel(QWidget *parent)
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_find);
     layout->addStretch(1);
+    m_count->setObjectName(QStringLiteral("lbl_count"));
+    layout->addWidget(m_count);
 
     m_pause.setSingleShot(true);
     m_pause.setInterval(300);
@@ -58,6 +61,11 @@ void SearchPanel::setText(const QString &text)
 {
     m_edit->setText(text);
     emitSearch();
+}
+
+void SearchPanel::setCount(int count)
+{
+    m_count->setText(QStringLiteral("共 %1 题").arg(count));
 }
 
 void SearchPanel::emitSearch()

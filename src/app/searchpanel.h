@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QTimer>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -19,6 +20,8 @@ public:
     QString text() const;
     void setText(const QString &text);
     QLineEdit *lineEdit() const { return m_edit; }
+    // The number of questions the grid lists.
+    void setCount(int count);
 
 signals:
     void searchRequested(const QString &text);
@@ -32,6 +35,7 @@ private:
 
     QLineEdit *m_edit;
     QToolButton *m_find;
+    QLabel *m_count;
     QTimer m_pause;
     QString m_lastSearched;
 };

@@ -103,6 +103,7 @@ private slots:
     void testOptionColumnsShareOneGroupTitle();
     void testRowsAreOneLinePlusFourPixelsAndAlternateColours();
     void testFirstColumnStaysInPlaceWhenScrollingSideways();
+    void testRowIndicatorMarksTheCurrentRow();
     void testTypingInTheFirstColumnEditsItBesideTheGrid();
     void testTabMovesToTheNextCell();
     void testFlagCellTogglesWithOneClickOrSpace();
@@ -231,6 +232,30 @@ void TestQuestionGrid::testFirstColumnStaysInPlaceWhenScrollingSideways()
     const QModelIndex current = m_grid->currentIndex();
     QCOMPARE(current.column(), col(QStringLiteral("题干")));
     QVERIFY(m_grid->visualRect(current).left() >= frozen->width() - 1);
+}
+
+void TestQuestionGrid::testRowIndicatorMarksTheCurrentRow()
+{
+    QHeaderView *indicator = m_grid->verticalHeader();
+    QVERIFY(indicator->isVisible());
+    QVERIFY(indicator->width() >= 10);
+    QCOMPARE(m_grid->frozenView()->x(), indicator->x() + indicator->width());
+    auto darkPixels = [&](int row) {
+        const QImage image = indicator->viewport()->grab().toImage();
+        const int top = indicator->sectionViewportPosition(row);
+        int count = 0;
+        for (int y = top; y < top + indicator->sectionSize(row); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).lightness() < 80 ? 1 : 0;
+        }
+        return count;
+    };
+    m_grid->setCurrentIndex(m_model->index(3, col(QStringLiteral("题干"))));
+    QVERIFY(darkPixels(3) > 4);
+    QCOMPARE(darkPixels(2), 0);
+    m_grid->setCurrentIndex(m_model->index(2, col(QStringLiteral("题干"))));
+    QVERIFY(darkPixels(2) > 4);
+    QCOMPARE(darkPixels(3), 0);
 }
 
 void TestQuestionGrid::testTypingInTheFirstColumnEditsItBesideTheGrid()
