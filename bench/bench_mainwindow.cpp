@@ -42,11 +42,10 @@ void report(const char *what, const QElapsedTimer &timer)
     out.flush();
 }
 
-// Paints the grid as the screen would.
-void paint(Tfrm_grid &w)
+// Lets the window repaint what changed, as the screen would.
+void paint()
 {
     QApplication::processEvents();
-    w.grid()->viewport()->grab();
 }
 
 } // namespace
@@ -79,7 +78,7 @@ int main(int argc, char *argv[])
     report("opening the window", timer);
     timer.restart();
     w.show();
-    paint(w);
+    paint();
     report("first screen", timer);
 
     QScrollBar *bar = w.grid()->verticalScrollBar();
@@ -87,7 +86,7 @@ int main(int argc, char *argv[])
     timer.restart();
     for (int i = 0; i < steps; ++i) {
         bar->setValue(bar->value() + bar->pageStep());
-        paint(w);
+        paint();
     }
     out << qSetFieldWidth(34) << Qt::left << QStringLiteral("scrolling a page (mean of 200)")
         << qSetFieldWidth(0) << QString::number(timer.nsecsElapsed() / 1e6 / steps, 'f', 2)
@@ -95,12 +94,12 @@ int main(int argc, char *argv[])
 
     timer.restart();
     bar->setValue(bar->maximum());
-    paint(w);
+    paint();
     report("jumping to the last row", timer);
     timer.restart();
     for (int i = 0; i < steps; ++i) {
         bar->setValue(QRandomGenerator::global()->bounded(bar->maximum()));
-        paint(w);
+        paint();
     }
     out << qSetFieldWidth(34) << Qt::left << QStringLiteral("jumping anywhere (mean of 200)")
         << qSetFieldWidth(0) << QString::number(timer.nsecsElapsed() / 1e6 / steps, 'f', 2)
@@ -113,7 +112,7 @@ int main(int argc, char *argv[])
     for (const QString &text : searches) {
         timer.restart();
         panel->setText(text);
-        paint(w);
+        paint();
         const QString label = text.isEmpty()
                                   ? QStringLiteral("clearing the search")
                                   : QStringLiteral("searching “") + text + QStringLiteral("”");
@@ -121,6 +120,13 @@ int main(int argc, char *argv[])
             << QString::number(timer.nsecsElapsed() / 1e6, 'f', 1) << " ms, "
             << w.questionView()->rowCount() << " rows\n";
     }
+
+    // The find dialog reads every cell when the text is nowhere.
+    w.grid()->setCurrentIndex(w.questionView()->index(0, 0));
+    timer.restart();
+    const QModelIndex found =
+        w.grid()->findCell(QStringLiteral("不存在的文字"), Qt::CaseInsensitive, false);
+    report(found.isValid() ? "find: found?" : "find dialog, text nowhere", timer);
 
     out << "peak memory before the window: " << rssBefore / 1024 << " MiB\n";
     out << "peak memory with the window: " << peakRssKiB() / 1024 << " MiB\n";
