@@ -69,11 +69,9 @@ private slots:
     void testButtonsSitWhereTheyBelong();
     void testFormResizeCentresTheButtonBar_data();
     void testFormResizeCentresTheButtonBar();
-    void testClearAsksFirst_data();
-    void testClearAsksFirst();
+    void testBankCommandAsksFirst_data();
+    void testBankCommandAsksFirst();
     void testClearBankOnEmptyBankLeavesItEmpty();
-    void testDeleteAsksFirst_data();
-    void testDeleteAsksFirst();
     void testDeleteOnEmptyGridShowsTheDataLayerMessage();
     void testCtrlDeleteInTheGridAsksFirst();
     void testClearFixedFlagsClearsEveryFlagAndGoesToTheFirstRow();
@@ -89,6 +87,7 @@ private slots:
 private:
     std::unique_ptr<Tfrm_grid> openWindow();
     QString bankPath() const { return m_dir->filePath(QStringLiteral("tkb.mdb")); }
+    QVariant readFile(const QString &statement, const QString &bound = QString()) const;
     int countInFile(const QString &where) const;
     QString stemInFile(const QString &number) const;
     void clickAt(Tfrm_grid &w, int row, QuestionView::Column column);
@@ -133,41 +132,37 @@ std::unique_ptr<Tfrm_grid> TestMainWindow::openWindow()
     return w;
 }
 
-// Reads the file through a connection of its own, as another program would.
-int TestMainWindow::countInFile(const QString &where) const
+// Reads the file through a connection of its own, as another program would:
+// the first value of the statement's first row.
+QVariant TestMainWindow::readFile(const QString &statement, const QString &bound) const
 {
-    int count = -1;
+    QVariant value;
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(bankPath());
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select count(*) from t where ") + where) && q.next())
-                count = q.value(0).toInt();
+            q.prepare(statement);
+            if (!bound.isNull())
+                q.addBindValue(bound);
+            if (q.exec() && q.next())
+                value = q.value(0);
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return count;
+    return value;
+}
+
+int TestMainWindow::countInFile(const QString &where) const
+{
+    const QVariant count = readFile(QStringLiteral("select count(*) from t where ") + where);
+    return count.isValid() ? count.toInt() : -1;
 }
 
 QString TestMainWindow::stemInFile(const QString &number) const
 {
-    QString stem;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(bankPath());
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("select 题干 from t where 题号=?"));
-            q.addBindValue(number);
-            if (q.exec() && q.next())
-                stem = q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return stem;
+    return readFile(QStringLiteral("select 题干 from t where 题号=?"), number).toString();
 }
 
 void TestMainWindow::clickAt(Tfrm_grid &w, int row, QuestionView::Column column)
@@ -326,34 +321,50 @@ void TestMainWindow::testFormResizeCentresTheButtonBar()
     QCOMPARE(bar->width(), 1008);
 }
 
-void TestMainWindow::testClearAsksFirst_data()
+void TestMainWindow::testBankCommandAsksFirst_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<int>("left");
-    QTest::newRow("OK") << QMessageBox::Ok << 0;
-    QTest::newRow("Cancel") << QMessageBox::Cancel << 5;
+    QTest::addColumn<int>("currentRow");
+    // The grid's current row is 2 before each click.
+    QTest::newRow("清空 OK") << "btn_Clear"
+                             << "确认清空题库吗？" << QMessageBox::Ok << 0 << -1;
+    QTest::newRow("清空 Cancel") << "btn_Clear"
+                                 << "确认清空题库吗？" << QMessageBox::Cancel << 5 << 2;
+    QTest::newRow("删除 OK") << "btn_Delete"
+                             << "删除？" << QMessageBox::Ok << 4 << 0;
+    QTest::newRow("删除 Cancel") << "btn_Delete"
+                                 << "删除？" << QMessageBox::Cancel << 5 << 2;
 }
 
-void TestMainWindow::testClearAsksFirst()
+void TestMainWindow::testBankCommandAsksFirst()
 {
+    QFETCH(QString, button);
+    QFETCH(QString, question);
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(int, left);
+    QFETCH(int, currentRow);
     const auto w = openWindow();
     QVERIFY(w);
-    w->grid()->setCurrentIndex(w->grid()->model()->index(3, col(QuestionView::Stem)));
+    QAbstractItemModel *view = w->grid()->model();
+    const QString third = view->index(2, col(QuestionView::Number)).data().toString();
+    w->grid()->setCurrentIndex(view->index(2, col(QuestionView::Stem)));
 
     MessageBox::setNextAnswer(answer);
-    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_Clear")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().size(), 1);
     const MessageBox::Shown asked = MessageBox::shown().constFirst();
-    QCOMPARE(asked.text, QStringLiteral("确认清空题库吗？"));
+    QCOMPARE(asked.text, question);
     QCOMPARE(asked.title, QStringLiteral("警告"));
     QCOMPARE(asked.icon, QMessageBox::Warning);
     QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(countInFile(QStringLiteral("1")), left);
-    QCOMPARE(w->grid()->model()->rowCount(), left);
-    if (left > 0)
-        QCOMPARE(w->grid()->currentIndex().row(), 3);
+    QCOMPARE(view->rowCount(), left);
+    QCOMPARE(w->grid()->currentIndex().row(), currentRow);
+    if (answer == QMessageBox::Ok && left > 0)
+        QCOMPARE(countInFile(QStringLiteral("题号='") + third + QStringLiteral("'")), 0);
 }
 
 void TestMainWindow::testClearBankOnEmptyBankLeavesItEmpty()
@@ -369,38 +380,6 @@ void TestMainWindow::testClearBankOnEmptyBankLeavesItEmpty()
     QCOMPARE(countInFile(QStringLiteral("1")), 0);
     QString error;
     QCOMPARE(w->bank().CountAllPerType(&error)->size(), 0);
-}
-
-void TestMainWindow::testDeleteAsksFirst_data()
-{
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::addColumn<int>("left");
-    QTest::newRow("OK") << QMessageBox::Ok << 4;
-    QTest::newRow("Cancel") << QMessageBox::Cancel << 5;
-}
-
-void TestMainWindow::testDeleteAsksFirst()
-{
-    QFETCH(QMessageBox::StandardButton, answer);
-    QFETCH(int, left);
-    const auto w = openWindow();
-    QVERIFY(w);
-    QAbstractItemModel *view = w->grid()->model();
-    const QString doomed = view->index(2, col(QuestionView::Number)).data().toString();
-    w->grid()->setCurrentIndex(view->index(2, col(QuestionView::Stem)));
-
-    MessageBox::setNextAnswer(answer);
-    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_Delete")), Qt::LeftButton);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    const MessageBox::Shown asked = MessageBox::shown().constFirst();
-    QCOMPARE(asked.text, QStringLiteral("删除？"));
-    QCOMPARE(asked.title, QStringLiteral("警告"));
-    QCOMPARE(asked.icon, QMessageBox::Warning);
-    QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(countInFile(QStringLiteral("1")), left);
-    QCOMPARE(countInFile(QStringLiteral("题号='") + doomed + QStringLiteral("'")), left - 4);
-    QCOMPARE(view->rowCount(), left);
-    QCOMPARE(w->grid()->currentIndex().row(), left == 5 ? 2 : 0);
 }
 
 void TestMainWindow::testDeleteOnEmptyGridShowsTheDataLayerMessage()

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 namespace {
@@ -110,6 +111,7 @@ private slots:
     void testCtrlDeleteAsksToDeleteTheRow();
     void testDoubleClickOnTitleBorderFitsTheColumn();
     void testSearchTextIsMarkedInTheCells();
+    void testCellsShowMarkupAndControlCharactersAsPlainText();
     void testFindCell_data();
     void testFindCell();
     void testFindCellFetchesRowsNotYetLoaded();
@@ -354,6 +356,15 @@ void TestQuestionGrid::testSearchTextIsMarkedInTheCells()
     QCOMPARE(markedPixels(), 0);
     m_grid->setSearchText(QStringLiteral("细胞"));
     QVERIFY(markedPixels() > 50);
+}
+
+void TestQuestionGrid::testCellsShowMarkupAndControlCharactersAsPlainText()
+{
+    const QModelIndex stem = m_model->index(0, col(QStringLiteral("题干")));
+    m_model->setData(stem, QStringLiteral("<b>甲</b>\n乙\t丙\x01丁"));
+    const auto *delegate = qobject_cast<QStyledItemDelegate *>(m_grid->itemDelegateForIndex(stem));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(stem.data(), QLocale()), QStringLiteral("<b>甲</b> 乙 丙 丁"));
 }
 
 void TestQuestionGrid::testFindCell_data()
