@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutdialog.h"
-#include "app/finddialog.h"
 #include "app/fonts.h"
 #include "app/messagebox.h"
+#include "app/questionfinddialog.h"
 #include "app/questiongrid.h"
 #include "app/searchpanel.h"
 #include "bank/questionview.h"
@@ -295,7 +295,7 @@ void Tfrm_grid::search(const QString &text)
 void Tfrm_grid::showFindDialog()
 {
     if (!m_findDialog) {
-        m_findDialog = new FindDialog(DBGridEh1, this);
+        m_findDialog = new QuestionFindDialog(DBGridEh1, this);
         m_findDialog->setText(m_searchPanel->text());
     }
     m_findDialog->show();

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class FindDialog;
+class QuestionFindDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -74,7 +74,7 @@ private:
 
     SearchPanel *m_searchPanel = nullptr;
     QuestionGrid *DBGridEh1 = nullptr;
-    FindDialog *m_findDialog = nullptr;
+    QuestionFindDialog *m_findDialog = nullptr;
     QFrame *pnl_bottom = nullptr;
     QFrame *pnl_btns = nullptr;
     QPushButton *btn_imp_xls = nullptr;

@@ -8,12 +8,12 @@ class QuestionGrid;
 
 // The grid's find dialog: moves the grid's current cell to the next cell that
 // contains the text. It stays open beside the window until closed.
-class FindDialog : public QDialog
+class QuestionFindDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    FindDialog(QuestionGrid *grid, QWidget *parent);
+    QuestionFindDialog(QuestionGrid *grid, QWidget *parent);
 
     void setText(const QString &text);
     // Moves to the next match; false (and a note to the user) when there is none.

@@ -1,4 +1,4 @@
-#include "app/finddialog.h"
+#include "app/questionfinddialog.h"
 
 #include "app/messagebox.h"
 #include "app/questiongrid.h"
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FindDialog::FindDialog(QuestionGrid *grid, QWidget *parent)
+QuestionFindDialog::QuestionFindDialog(QuestionGrid *grid, QWidget *parent)
     : QDialog(parent)
     , m_grid(grid)
     , m_text(new QLineEdit(this))
@@ -39,7 +39,7 @@ FindDialog::FindDialog(QuestionGrid *grid, QWidget *parent)
     next->setDefault(true);
     QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("btn_findClose"));
-    connect(next, &QPushButton::clicked, this, &FindDialog::findNext);
+    connect(next, &QPushButton::clicked, this, &QuestionFindDialog::findNext);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -48,13 +48,13 @@ FindDialog::FindDialog(QuestionGrid *grid, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
-void FindDialog::setText(const QString &text)
+void QuestionFindDialog::setText(const QString &text)
 {
     m_text->setText(text);
     m_text->selectAll();
 }
 
-bool FindDialog::findNext()
+bool QuestionFindDialog::findNext()
 {
     const QString text = m_text->text();
     if (text.isEmpty())
