@@ -2,8 +2,7 @@
 
 #include <QFileDialog>
 
-QString FileDialog::getOpenFileName(QWidget *parent, const QString &caption,
-                                    const QString &filter)
+QString FileDialog::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter)
 {
     if (s_automatic)
         return s_names.isEmpty() ? QString() : s_names.takeFirst();

@@ -1,13 +1,17 @@
+#include "app/mainwindow.h"
 #include "bank/question.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProductTitle);
-    QApplication::setApplicationDisplayName(ProductTitle);
-    QMessageBox::information(nullptr, ProductTitle, QStringLiteral("主窗口尚未完成。"));
-    return 0;
+
+    const std::unique_ptr<Tfrm_grid> window = startMainWindow(QDir::currentPath());
+    if (!window)
+        return 1;
+    window->show();
+    return QApplication::exec();
 }

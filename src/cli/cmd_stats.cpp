@@ -1,7 +1,54 @@
+#include "bank/questionbank.h"
 #include "cli/commands.h"
+#include "stats/groupings.h"
 
-int runStats(const QStringList &)
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString StatsUsage = u"用法: qinghe-cli stats [题型|知识点|题型-知识点|知识点-题型]\n"_s;
+
+// One output line. A tab or line break inside a value would split its row, so
+// control characters print as spaces.
+QString tabLine(QStringList values)
 {
-    err() << "qinghe-cli: stats 尚不可用\n";
-    return ExitUsage;
+    for (QString &value : values) {
+        for (QChar &c : value) {
+            if (c.category() == QChar::Other_Control)
+                c = u' ';
+        }
+    }
+    return values.join(u'\t') + u'\n';
+}
+
+} // namespace
+
+int runStats(const QStringList &args)
+{
+    if (args.size() > 1) {
+        err() << StatsUsage;
+        return ExitUsage;
+    }
+    const QString name = args.value(0, StatisticsGroupingNames[0]);
+    const int grouping = statisticsGroupingFromName(name);
+    if (grouping < 0) {
+        err() << u"qinghe-cli: 未知的统计方式 "_s << name << u'\n' << StatsUsage;
+        return ExitUsage;
+    }
+
+    QuestionBank bank;
+    QString error;
+    if (!bank.open(u"tkb.mdb"_s, &error)) {
+        err() << error << u'\n';
+        return ExitFailure;
+    }
+    const std::optional<StatisticsTable> table = bank.OpenStatistics(grouping, &error);
+    if (!table) {
+        err() << error << u'\n';
+        return ExitFailure;
+    }
+    out() << tabLine(table->columns);
+    for (const QStringList &row : table->rows)
+        out() << tabLine(row);
+    return ExitOk;
 }

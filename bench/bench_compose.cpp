@@ -1,0 +1,157 @@
+// Times a compose command without the dialog: a paper of 400 questions (98
+// drawn per type plus 2 flagged) from a bank of 1,000,000 questions, selection
+// and typing, then the written .docx. The bank is generated straight into
+// SQLite. Usage: bench_compose [questions in the bank] [runs]
+#include "bank/questionbank.h"
+#include "compose/document.h"
+#include "compose/docxwriter.h"
+#include "compose/paperwriter.h"
+#include "compose/settingsfile.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Types 1,2,3,0 for ids 1..4, and so on; ids 1 to 8 are flagged (2 per type).
+// Option lengths vary with the id, so all three option layouts occur.
+const char GenerateSql[] =
+    "insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型) "
+    "with recursive n(i) as (select 1 union all select i+1 from n where i < ?1) "
+    "select printf('Q%07d',i), "
+    "'第'||i||'题：下列关于光合作用的说法中，正确的是哪一项？', "
+    "'叶绿体'||substr('一二三四五六七八九十',1,i%7), '线粒体', "
+    "'核糖体'||substr('一二三四五六七八九十',1,i%5), "
+    "case when i%3=0 then '' else '高尔基体' end, "
+    "case when i%11=0 then '内质网' else '' end, '', "
+    "'A', i<=8, '知识点'||(i%50), i%4 from n";
+
+bool generateBank(const QString &path, int questions)
+{
+    QString error;
+    if (!QuestionBank::create(path, &error)) {
+        std::fprintf(stderr, "create: %s\n", qPrintable(error));
+        return false;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt *insert = nullptr;
+    bool ok = sqlite3_prepare_v2(db, GenerateSql, -1, &insert, nullptr) == SQLITE_OK &&
+              sqlite3_bind_int(insert, 1, questions) == SQLITE_OK &&
+              sqlite3_step(insert) == SQLITE_DONE;
+    if (!ok)
+        std::fprintf(stderr, "generate: %s\n", sqlite3_errmsg(db));
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return ok;
+}
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int questions = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString bankPath = dir.filePath(QStringLiteral("tkb.mdb"));
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!generateBank(bankPath, questions))
+        return 1;
+    std::printf("bank: %d questions generated in %.0f ms, file %.1f MB\n", questions,
+                milliseconds(timer), double(QFileInfo(bankPath).size()) / 1e6);
+
+    SettingsFile ini(dir.filePath(QStringLiteral("lumo.ini")));
+    for (int type = 0; type < QuestionTypeCount; ++type) {
+        ini.writeInteger(QStringLiteral("random_t%1").arg(type), 98);
+        ini.writeInteger(QStringLiteral("f%1").arg(type), 1);
+    }
+    ini.writeBool(QStringLiteral("EveryLine"), false);
+    ini.writeInteger(QStringLiteral("OneOver"), 20);
+    ini.writeInteger(QStringLiteral("AB_Lessthan"), 12);
+    ini.writeInteger(QStringLiteral("All_Lessthan"), 24);
+    ini.writeInteger(QStringLiteral("wdt_lineCnt"), 5);
+
+    QuestionBank bank;
+    QString error;
+    if (!bank.open(bankPath, &error)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    const QString paper = dir.filePath(QStringLiteral("试卷.docx"));
+    std::vector<double> composeTimes, writeTimes, totals;
+    qsizetype paragraphs = 0;
+    for (int run = 0; run < runs; ++run) {
+        QRandomGenerator random(quint32(run + 1));
+        Document document;
+        timer.start();
+        if (!composePaper(bank, ini, random, document, &error)) {
+            std::fprintf(stderr, "compose: %s\n", qPrintable(error));
+            return 1;
+        }
+        const double composed = milliseconds(timer);
+        if (!writeDocx(document, paper, &error)) {
+            std::fprintf(stderr, "write: %s\n", qPrintable(error));
+            return 1;
+        }
+        const double total = milliseconds(timer);
+        composeTimes.push_back(composed);
+        writeTimes.push_back(total - composed);
+        totals.push_back(total);
+        paragraphs = document.paragraphs().size();
+    }
+
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("paper: 400 questions, %lld paragraphs, .docx %.1f kB\n",
+                static_cast<long long>(paragraphs), double(QFileInfo(paper).size()) / 1e3);
+    std::printf("%d runs, median (min):\n", runs);
+    std::printf("  select + type   %7.1f ms (%.1f)\n", median(composeTimes),
+                *std::min_element(composeTimes.begin(), composeTimes.end()));
+    std::printf("  write .docx     %7.1f ms (%.1f)\n", median(writeTimes),
+                *std::min_element(writeTimes.begin(), writeTimes.end()));
+    std::printf("  total           %7.1f ms (%.1f)\n", median(totals),
+                *std::min_element(totals.begin(), totals.end()));
+    // Where the selection's time goes: the bank's statements on their own.
+    timer.start();
+    if (!bank.CountFixedPerType(&error))
+        return 1;
+    std::printf("  of which CountFixedPerType %.1f ms", milliseconds(timer));
+    QRandomGenerator random(1);
+    for (int type = 0; type < QuestionTypeCount; ++type) {
+        timer.start();
+        if (!bank.SelectQuestionsForType(type, 98, true, random, &error))
+            return 1;
+        std::printf(", type %d %.1f ms", type, milliseconds(timer));
+    }
+    std::printf("\n");
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory: %.1f MB\n", double(usage.ru_maxrss) / 1024);
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Opens the main window on a large bank and times what a user waits for:
+// opening, the first screen, scrolling, jumping to the end, and searching.
+//   bench_mainwindow [QUESTIONS]      (default 100000; runs offscreen)
+
+#include "bankgenerator.h"
+
+#include "app/mainwindow.h"
+#include "app/questiongrid.h"
+#include "app/searchpanel.h"
+#include "bank/questionview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream out(stdout);
+
+long peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+void report(const char *what, const QElapsedTimer &timer)
+{
+    out << qSetFieldWidth(34) << Qt::left << QString::fromUtf8(what) << qSetFieldWidth(0)
+        << QString::number(timer.nsecsElapsed() / 1e6, 'f', 1) << " ms\n";
+    out.flush();
+}
+
+// Lets the window repaint what changed, as the screen would.
+void paint()
+{
+    QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+
+    QTemporaryDir dir;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    if (!generateBank(dir.filePath(QStringLiteral("tkb.mdb")), count, 7, &error)) {
+        out << "bank: " << error << '\n';
+        return 1;
+    }
+    out << "questions: " << count << '\n';
+    report("making the bank (not the window)", timer);
+    const long rssBefore = peakRssKiB();
+
+    timer.restart();
+    Tfrm_grid w(dir.path());
+    if (!w.isOpen()) {
+        out << "open: " << w.openError() << '\n';
+        return 1;
+    }
+    report("opening the window", timer);
+    timer.restart();
+    w.show();
+    paint();
+    report("first screen", timer);
+
+    QScrollBar *bar = w.grid()->verticalScrollBar();
+    const int steps = 200;
+    timer.restart();
+    for (int i = 0; i < steps; ++i) {
+        bar->setValue(bar->value() + bar->pageStep());
+        paint();
+    }
+    out << qSetFieldWidth(34) << Qt::left << QStringLiteral("scrolling a page (mean of 200)")
+        << qSetFieldWidth(0) << QString::number(timer.nsecsElapsed() / 1e6 / steps, 'f', 2)
+        << " ms\n";
+
+    timer.restart();
+    bar->setValue(bar->maximum());
+    paint();
+    report("jumping to the last row", timer);
+    timer.restart();
+    for (int i = 0; i < steps; ++i) {
+        bar->setValue(QRandomGenerator::global()->bounded(bar->maximum()));
+        paint();
+    }
+    out << qSetFieldWidth(34) << Qt::left << QStringLiteral("jumping anywhere (mean of 200)")
+        << qSetFieldWidth(0) << QString::number(timer.nsecsElapsed() / 1e6 / steps, 'f', 2)
+        << " ms\n";
+
+    auto *panel = w.findChild<SearchPanel *>();
+    // A rare text, a common one, one that is nowhere, and back to all rows.
+    const QStringList searches{QStringLiteral("12345"), QStringLiteral("知识点7"),
+                               QStringLiteral("不存在的文字"), QString()};
+    for (const QString &text : searches) {
+        timer.restart();
+        panel->setText(text);
+        paint();
+        const QString label = text.isEmpty()
+                                  ? QStringLiteral("clearing the search")
+                                  : QStringLiteral("searching “") + text + QStringLiteral("”");
+        out << qSetFieldWidth(34) << Qt::left << label << qSetFieldWidth(0)
+            << QString::number(timer.nsecsElapsed() / 1e6, 'f', 1) << " ms, "
+            << w.questionView()->rowCount() << " rows\n";
+    }
+
+    // The find dialog reads every cell when the text is nowhere.
+    w.grid()->setCurrentIndex(w.questionView()->index(0, 0));
+    timer.restart();
+    const QModelIndex found =
+        w.grid()->findCell(QStringLiteral("不存在的文字"), Qt::CaseInsensitive, false);
+    report(found.isValid() ? "find: found?" : "find dialog, text nowhere", timer);
+
+    out << "peak memory before the window: " << rssBefore / 1024 << " MiB\n";
+    out << "peak memory with the window: " << peakRssKiB() / 1024 << " MiB\n";
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Text cells: one line each (line breaks and control characters shown as
+// spaces), the column's alignment, and the search panel's text marked.
+class GridTextDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    GridTextDelegate(Qt::Alignment alignment, QObject *parent);
+
+    void setSearchText(const QString &text) { m_searchText = text; }
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    Qt::Alignment m_alignment;
+    QString m_searchText;
+};
+
+// The yes/no cell of 固定组卷: a check box that one click on it, or the space
+// key, turns on or off. It opens no editor.
+class GridCheckDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static bool isChecked(const QModelIndex &index);
+    static bool toggle(QAbstractItemModel *model, const QModelIndex &index);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        return nullptr;
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    QRect checkRect(const QStyleOptionViewItem &option) const;
+};

@@ -1,0 +1,436 @@
+#include "app/questiongrid.h"
+
+#include "app/griddelegates.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <functional>
+
+namespace {
+
+const QColor EvenRowColour(244, 247, 252); // the desktop's inactive-border colour
+const QColor OddRowColour(Qt::white);
+
+} // namespace
+
+// The first column drawn over the grid's left edge so that it stays in place
+// when the grid scrolls sideways. It shares the grid's model and selection;
+// the grid routes editing of that column here, where the cell is visible.
+class FrozenColumnView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    std::function<void(QAbstractItemDelegate::EndEditHint)> editorClosed;
+
+    bool startEdit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+    {
+        return edit(index, trigger, event);
+    }
+
+protected:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        // Moving on to the next cell is the grid's business: this view shows one column.
+        const bool moves = hint == QAbstractItemDelegate::EditNextItem ||
+                           hint == QAbstractItemDelegate::EditPreviousItem;
+        QTableView::closeEditor(editor, moves ? QAbstractItemDelegate::NoHint : hint);
+        if (editorClosed)
+            editorClosed(hint);
+    }
+};
+
+const QList<GridColumn> &QuestionGrid::columns()
+{
+    static const QList<GridColumn> list{
+        {QStringLiteral("题号"), {QString(), QStringLiteral("题号")}, 34, Qt::AlignHCenter},
+        {QStringLiteral("题干"), {QString(), QStringLiteral("题干")}, 264, Qt::AlignLeft},
+        {QStringLiteral("A"), {QStringLiteral("选项"), QStringLiteral("A")}, 80, Qt::AlignLeft},
+        {QStringLiteral("B"), {QStringLiteral("选项"), QStringLiteral("B")}, 80, Qt::AlignLeft},
+        {QStringLiteral("C"), {QStringLiteral("选项"), QStringLiteral("C")}, 80, Qt::AlignLeft},
+        {QStringLiteral("D"), {QStringLiteral("选项"), QStringLiteral("D")}, 80, Qt::AlignLeft},
+        {QStringLiteral("E"), {QStringLiteral("选项"), QStringLiteral("E")}, 55, Qt::AlignLeft},
+        {QStringLiteral("F"), {QStringLiteral("选项"), QStringLiteral("F")}, 49, Qt::AlignLeft},
+        {QStringLiteral("答案"), {QString(), QStringLiteral("答案")}, 60, Qt::AlignHCenter},
+        {QStringLiteral("固定组卷"), {QString(), QStringLiteral("固定组卷")}, 60, Qt::AlignLeft},
+        {QStringLiteral("知识点"), {QString(), QStringLiteral("知识点")}, 64, Qt::AlignLeft},
+        {QStringLiteral("类型"), {QString(), QStringLiteral("题型")}, 50, Qt::AlignHCenter},
+    };
+    return list;
+}
+
+QuestionGrid::QuestionGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_header(new GroupedHeaderView(this))
+    , m_frozen(new FrozenColumnView(this))
+    , m_checkDelegate(new GridCheckDelegate(this))
+    , m_frozenDelegate(new GridTextDelegate(columns().constFirst().alignment, this))
+{
+    setObjectName(QStringLiteral("DBGridEh1"));
+    setHorizontalHeader(m_header);
+    setVerticalHeader(new RowIndicatorView(this));
+    for (const GridColumn &c : columns()) {
+        m_textDelegates.append(new GridTextDelegate(c.alignment, this));
+        m_userWidths.append(c.width);
+    }
+
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    setAlternatingRowColors(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, OddRowColour);
+    colours.setColor(QPalette::AlternateBase, EvenRowColour);
+    setPalette(colours);
+
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    m_header->setSectionsClickable(false);
+    m_header->setHighlightSections(false);
+    m_header->setStretchLastSection(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    auto *frozenHeader = new GroupedHeaderView(m_frozen);
+    m_frozen->setHorizontalHeader(frozenHeader);
+    frozenHeader->setSectionsClickable(false);
+    frozenHeader->setSectionResizeMode(QHeaderView::Interactive);
+    m_frozen->setObjectName(QStringLiteral("DBGridEh1_frozen"));
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->verticalHeader()->hide();
+    m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_frozen->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_frozen->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_frozen->setEditTriggers(editTriggers());
+    m_frozen->setWordWrap(false);
+    m_frozen->setAlternatingRowColors(true);
+    m_frozen->setPalette(colours);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
+    m_frozen->editorClosed = [this](QAbstractItemDelegate::EndEditHint hint) {
+        frozenEditorClosed(hint);
+    };
+    viewport()->stackUnder(m_frozen);
+
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        const int gridColumn = m_modelColumnOfGridColumn.indexOf(logical);
+        if (gridColumn >= 0 && size > 0)
+            m_userWidths[gridColumn] = size;
+        if (m_frozen->model() && logical < m_frozen->model()->columnCount())
+            m_frozen->setColumnWidth(logical, size);
+        updateFrozenGeometry();
+    });
+    connect(frozenHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && !m_frozen->isColumnHidden(logical))
+            setColumnWidth(logical, size);
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+
+    changeEvent(nullptr);
+}
+
+QuestionGrid::~QuestionGrid() = default;
+
+QTableView *QuestionGrid::frozenView() const
+{
+    return m_frozen;
+}
+
+int QuestionGrid::lineRowHeight() const
+{
+    return fontMetrics().height() + 4;
+}
+
+void QuestionGrid::changeEvent(QEvent *event)
+{
+    if (event)
+        QTableView::changeEvent(event);
+    if (!event || event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(lineRowHeight());
+        m_frozen->setFont(font());
+        m_frozen->verticalHeader()->setDefaultSectionSize(lineRowHeight());
+    }
+}
+
+void QuestionGrid::setModel(QAbstractItemModel *model)
+{
+    if (this->model())
+        disconnect(this->model(), nullptr, this, nullptr);
+    QTableView::setModel(model);
+    m_frozen->setModel(model);
+    m_frozen->setSelectionModel(selectionModel());
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &QuestionGrid::applyColumns);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &QuestionGrid::applyColumns);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &QuestionGrid::applyColumns);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &QuestionGrid::applyColumns);
+        // The indicator follows the current row.
+        connect(selectionModel(), &QItemSelectionModel::currentRowChanged,
+                verticalHeader()->viewport(), qOverload<>(&QWidget::update));
+    }
+    applyColumns();
+}
+
+int QuestionGrid::columnOfField(const QString &field) const
+{
+    for (qsizetype i = 0; i < columns().size(); ++i) {
+        if (columns().at(i).field == field)
+            return m_modelColumnOfGridColumn.value(i, -1);
+    }
+    return -1;
+}
+
+void QuestionGrid::applyColumns()
+{
+    QAbstractItemModel *m = model();
+    m_modelColumnOfGridColumn.fill(-1, columns().size());
+    if (!m)
+        return;
+
+    const int count = m->columnCount();
+    QList<GridTitle> titles(count);
+    for (int c = 0; c < count; ++c) {
+        const QString field = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        qsizetype gridColumn = -1;
+        for (qsizetype i = 0; i < columns().size(); ++i) {
+            if (columns().at(i).field == field)
+                gridColumn = i;
+        }
+        if (gridColumn >= 0 && m_modelColumnOfGridColumn[gridColumn] < 0)
+            m_modelColumnOfGridColumn[gridColumn] = c;
+        else
+            gridColumn = -1;
+        setColumnHidden(c, gridColumn < 0);
+        m_frozen->setColumnHidden(c, gridColumn != 0);
+        if (gridColumn < 0) {
+            setItemDelegateForColumn(c, nullptr);
+            m_frozen->setItemDelegateForColumn(c, nullptr);
+            continue;
+        }
+        const GridColumn &spec = columns().at(gridColumn);
+        titles[c] = spec.title;
+        QAbstractItemDelegate *delegate =
+            spec.field == QStringLiteral("固定组卷")
+                ? static_cast<QAbstractItemDelegate *>(m_checkDelegate)
+                : m_textDelegates.at(gridColumn);
+        setItemDelegateForColumn(c, delegate);
+        // A delegate serves one view: its editors report back to every view it is set on.
+        m_frozen->setItemDelegateForColumn(c, gridColumn == 0 ? m_frozenDelegate : nullptr);
+    }
+
+    // Show the columns in the grid's order whatever the model's order is.
+    for (qsizetype i = 0, visual = 0; i < columns().size(); ++i) {
+        const int c = m_modelColumnOfGridColumn.at(i);
+        if (c < 0)
+            continue;
+        m_header->moveSection(m_header->visualIndex(c), int(visual));
+        m_frozen->horizontalHeader()->moveSection(m_frozen->horizontalHeader()->visualIndex(c),
+                                                  int(visual));
+        ++visual;
+    }
+    m_header->setTitles(titles);
+    static_cast<GroupedHeaderView *>(m_frozen->horizontalHeader())->setTitles(titles);
+    for (qsizetype i = 0; i < columns().size(); ++i) {
+        const int c = m_modelColumnOfGridColumn.at(i);
+        if (c >= 0)
+            setColumnWidth(c, m_userWidths.at(i));
+    }
+    updateFrozenGeometry();
+}
+
+void QuestionGrid::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    for (GridTextDelegate *d : std::as_const(m_textDelegates))
+        d->setSearchText(text);
+    m_frozenDelegate->setSearchText(text);
+    viewport()->update();
+    m_frozen->viewport()->update();
+}
+
+void QuestionGrid::updateFrozenGeometry()
+{
+    const int frozenColumn = m_modelColumnOfGridColumn.value(0, -1);
+    if (frozenColumn < 0 || isColumnHidden(frozenColumn)) {
+        m_frozen->hide();
+        return;
+    }
+    m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(),
+                          columnWidth(frozenColumn) + 1,
+                          viewport()->height() + horizontalHeader()->height());
+    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_frozen->show();
+}
+
+void QuestionGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updateFrozenGeometry();
+}
+
+void QuestionGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    updateFrozenGeometry();
+}
+
+void QuestionGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        emit deleteRowRequested();
+        return;
+    }
+    QAbstractItemModel *m = model();
+    const QModelIndex current = currentIndex();
+    const bool plain =
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if (m && plain && event->key() == Qt::Key_Escape && state() != EditingState) {
+        emit rowEditCancelled();
+        return;
+    }
+    if (m && plain && event->key() == Qt::Key_Insert) {
+        insertRowAt(current.isValid() ? current.row() : 0);
+        return;
+    }
+    if (m && plain && event->key() == Qt::Key_Down &&
+        (!current.isValid() || current.row() == m->rowCount() - 1) && !m->canFetchMore({})) {
+        // Down from the last row starts a new one.
+        insertRowAt(m->rowCount());
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void QuestionGrid::insertRowAt(int row)
+{
+    QAbstractItemModel *m = model();
+    m->submit();
+    row = qBound(0, row, m->rowCount());
+    if (!m->insertRows(row, 1))
+        return;
+    const int column =
+        currentIndex().isValid() ? currentIndex().column() : m_modelColumnOfGridColumn.value(0, 0);
+    const QModelIndex cell = m->index(row, column);
+    setCurrentIndex(cell);
+    scrollTo(cell);
+}
+
+QModelIndex QuestionGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    const int frozenColumn = m_modelColumnOfGridColumn.value(0, -1);
+    if (current.isValid() && current.column() != frozenColumn && m_frozen->isVisible()) {
+        // A cell that would slide under the first column scrolls into view beside it.
+        const int hidden = m_frozen->width() - visualRect(current).left();
+        if (hidden > 0)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+    }
+    return current;
+}
+
+void QuestionGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (index.column() != m_modelColumnOfGridColumn.value(0, -1)) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    // The first column is always in view: scroll only up or down to its row.
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
+}
+
+QModelIndex QuestionGrid::findCell(const QString &text, Qt::CaseSensitivity cs, bool backwards)
+{
+    QAbstractItemModel *m = model();
+    if (!m || text.isEmpty())
+        return {};
+    QList<int> searched; // model columns of the text cells, left to right
+    for (qsizetype i = 0; i < columns().size(); ++i) {
+        const int c = m_modelColumnOfGridColumn.value(i, -1);
+        if (c >= 0 && columns().at(i).field != QStringLiteral("固定组卷"))
+            searched.append(c);
+    }
+    if (searched.isEmpty())
+        return {};
+    if (backwards) {
+        while (m->canFetchMore({}))
+            m->fetchMore({});
+    }
+
+    // Cells are numbered row by row; the search runs from the current cell to
+    // the end, wraps once, and stops after coming back to where it began.
+    const qint64 n = searched.size();
+    const QModelIndex start = currentIndex();
+    qint64 origin = backwards ? qint64(m->rowCount()) * n : -1;
+    if (start.isValid()) {
+        const qsizetype slot = searched.indexOf(start.column());
+        origin = start.row() * n + (slot >= 0 ? slot : (backwards ? n : -1));
+    }
+    bool wrapped = false;
+    for (qint64 pos = origin;;) {
+        pos += backwards ? -1 : 1;
+        if (!backwards) {
+            while (pos / n >= m->rowCount() && m->canFetchMore({}))
+                m->fetchMore({});
+        }
+        const qint64 total = qint64(m->rowCount()) * n;
+        if (pos < 0 || pos >= total) {
+            if (wrapped || total == 0)
+                return {};
+            wrapped = true;
+            pos = backwards ? total - 1 : 0;
+        }
+        if (wrapped && (backwards ? pos < origin : pos > origin))
+            return {};
+        const QModelIndex cell = m->index(int(pos / n), searched.at(pos % n));
+        if (cell.data(Qt::DisplayRole).toString().contains(text, cs))
+            return cell;
+    }
+}
+
+void QuestionGrid::goToCell(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index, PositionAtCenter);
+    const int hidden = m_frozen->isVisible() && index.column() != m_modelColumnOfGridColumn.value(0)
+                           ? m_frozen->width() - visualRect(index).left()
+                           : 0;
+    if (hidden > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+}
+
+bool QuestionGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (index.isValid() && index.column() == m_modelColumnOfGridColumn.value(0, -1) &&
+        m_frozen->isVisible())
+        return m_frozen->startEdit(index, trigger, event);
+    return QTableView::edit(index, trigger, event);
+}
+
+void QuestionGrid::frozenEditorClosed(QAbstractItemDelegate::EndEditHint hint)
+{
+    setFocus();
+    if (hint != QAbstractItemDelegate::EditNextItem &&
+        hint != QAbstractItemDelegate::EditPreviousItem)
+        return;
+    const QModelIndex next = moveCursor(
+        hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!next.isValid())
+        return;
+    setCurrentIndex(next);
+    edit(next);
+}

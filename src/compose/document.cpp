@@ -1,0 +1,108 @@
+#include "compose/document.h"
+
+#include <algorithm>
+
+QString Document::Paragraph::text() const
+{
+    QString joined;
+    for (const Run &run : runs)
+        joined += run.text;
+    return joined;
+}
+
+Document::Document()
+{
+    m_paragraphs.append(Paragraph{});
+}
+
+void Document::setFontSize(float points)
+{
+    m_format.fontSize = points;
+    formatChanged();
+}
+
+void Document::setFontName(const QString &name)
+{
+    m_format.fontName = name;
+    formatChanged();
+}
+
+void Document::setBold(bool bold)
+{
+    m_format.bold = bold;
+    formatChanged();
+}
+
+// The insertion point's paragraph mark takes the format too, as in a word
+// processor, so an empty paragraph keeps the height of the text before it.
+void Document::formatChanged()
+{
+    m_paragraphs.last().mark = m_format;
+}
+
+void Document::setAlignment(Alignment alignment)
+{
+    m_paragraphs.last().alignment = alignment;
+}
+
+void Document::setLineSpacingRule(LineSpacing rule)
+{
+    m_paragraphs.last().lineSpacing = rule;
+}
+
+void Document::typeText(const QString &text)
+{
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\r', start);
+        if (end < 0) {
+            appendToCurrent(QStringView(text).mid(start));
+            break;
+        }
+        appendToCurrent(QStringView(text).mid(start, end - start));
+        typeParagraph();
+        start = end + 1;
+        if (start < text.size() && text.at(start) == u'\n')
+            ++start;
+    }
+}
+
+void Document::appendToCurrent(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    QList<Run> &runs = m_paragraphs.last().runs;
+    if (!runs.isEmpty() && static_cast<const CharFormat &>(runs.last()) == m_format) {
+        runs.last().text += text;
+    } else {
+        Run run;
+        static_cast<CharFormat &>(run) = m_format;
+        run.text = text.toString();
+        runs.append(run);
+    }
+}
+
+void Document::typeParagraph()
+{
+    Paragraph next;
+    const Paragraph &current = m_paragraphs.last();
+    next.alignment = current.alignment;
+    next.lineSpacing = current.lineSpacing;
+    next.tabStops = current.tabStops;
+    next.mark = m_format;
+    m_paragraphs.append(next);
+}
+
+void Document::addTabStop(float points)
+{
+    QList<float> &stops = m_paragraphs.last().tabStops;
+    auto at = std::lower_bound(stops.begin(), stops.end(), points);
+    if (at != stops.end() && *at == points)
+        return;
+    stops.insert(at, points);
+}
+
+void Document::clearTabStops()
+{
+    m_paragraphs.last().tabStops.clear();
+}

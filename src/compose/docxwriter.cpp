@@ -1,0 +1,304 @@
+#include "compose/docxwriter.h"
+
+#include "compose/document.h"
+
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const char ContentTypesXml[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/><Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/></Types>)";
+
+const char PackageRelsXml[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)";
+
+const char DocumentRelsXml[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/></Relationships>)";
+
+// Document defaults: 宋体/Times New Roman 10.5 pt (五号), single spacing, no
+// space after paragraphs, Chinese as the East Asian language.
+const char StylesXml[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman" w:eastAsia="宋体" w:cs="Times New Roman"/><w:kern w:val="2"/><w:sz w:val="21"/><w:szCs w:val="21"/><w:lang w:val="en-US" w:eastAsia="zh-CN" w:bidi="ar-SA"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="0" w:line="240" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults><w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style><w:style w:type="character" w:default="1" w:styleId="DefaultParagraphFont"><w:name w:val="Default Paragraph Font"/><w:uiPriority w:val="1"/><w:semiHidden/><w:unhideWhenUsed/></w:style></w:styles>)";
+
+// compatibilityMode 15 keeps Word out of compatibility mode; default tab
+// stops every two characters of 五号 (21 pt), as in a Chinese Word.
+const char SettingsXml[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:settings xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:defaultTabStop w:val="420"/><w:characterSpacingControl w:val="compressPunctuation"/><w:compat><w:compatSetting w:name="compatibilityMode" w:uri="http://schemas.microsoft.com/office/word" w:val="15"/></w:compat><w:themeFontLang w:val="en-US" w:eastAsia="zh-CN"/></w:settings>)";
+
+const char DocumentStart[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)";
+
+// A4, top and bottom 2.54 cm, left and right 3.18 cm.
+const char DocumentEnd[] =
+    R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1800" w:bottom="1440" w:left="1800" w:header="851" w:footer="992" w:gutter="0"/><w:cols w:space="425"/></w:sectPr></w:body></w:document>)";
+
+// Appends text as XML character data with the markup characters escaped.
+// Left out: what XML 1.0 cannot hold (most control characters, lone
+// surrogates, U+FFFE, U+FFFF) and tab and line feeds too, which a paragraph
+// writes as elements of their own.
+void appendEscaped(QByteArray &out, QStringView text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            clean += c;
+            clean += text.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if (u < 0x20 || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        switch (u) {
+        case u'&':
+            clean += u"&amp;";
+            break;
+        case u'<':
+            clean += u"&lt;";
+            break;
+        case u'>':
+            clean += u"&gt;";
+            break;
+        case u'"':
+            clean += u"&quot;";
+            break;
+        default:
+            clean += c;
+        }
+    }
+    out += clean.toUtf8();
+}
+
+void appendAttribute(QByteArray &out, const char *name, QStringView value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+void appendNumber(QByteArray &out, const char *element, long long value)
+{
+    out += '<';
+    out += element;
+    out += " w:val=\"";
+    out += QByteArray::number(value);
+    out += "\"/>";
+}
+
+void appendRunProperties(QByteArray &out, const Document::CharFormat &format)
+{
+    out += "<w:rPr>";
+    if (!format.fontName.isEmpty()) {
+        out += "<w:rFonts";
+        appendAttribute(out, "w:ascii", format.fontName);
+        appendAttribute(out, "w:hAnsi", format.fontName);
+        appendAttribute(out, "w:eastAsia", format.fontName);
+        appendAttribute(out, "w:cs", format.fontName);
+        out += " w:hint=\"eastAsia\"/>";
+    }
+    if (format.bold)
+        out += "<w:b/><w:bCs/>";
+    // Word takes sizes from 1 to 1638 points only.
+    const long long halfPoints = std::clamp(std::llround(double(format.fontSize) * 2), 2LL, 3276LL);
+    appendNumber(out, "w:sz", halfPoints);
+    appendNumber(out, "w:szCs", halfPoints);
+    out += "</w:rPr>";
+}
+
+void appendTextElement(QByteArray &out, QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    const bool blankAtEnd = text.front().isSpace() || text.back().isSpace();
+    out += blankAtEnd ? "<w:t xml:space=\"preserve\">" : "<w:t>";
+    appendEscaped(out, text);
+    out += "</w:t>";
+}
+
+void appendRun(QByteArray &out, const Document::Run &run)
+{
+    out += "<w:r>";
+    appendRunProperties(out, run);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < run.text.size(); ++i) {
+        const QChar c = run.text.at(i);
+        if (c != u'\t' && c != u'\n')
+            continue;
+        appendTextElement(out, QStringView(run.text).mid(start, i - start));
+        out += c == u'\t' ? "<w:tab/>" : "<w:br/>";
+        start = i + 1;
+    }
+    appendTextElement(out, QStringView(run.text).mid(start));
+    out += "</w:r>";
+}
+
+void appendTabStops(QByteArray &out, const QList<float> &stops)
+{
+    // Word takes stops up to 22 inches (31680 twentieths of a point) either
+    // way; one further out would lie beyond any line, so it is left out.
+    QByteArray tabs;
+    for (float stop : stops) {
+        const long long twips = std::llround(double(stop) * 20);
+        if (twips < -31680 || twips > 31680)
+            continue;
+        tabs += "<w:tab w:val=\"left\" w:leader=\"none\" w:pos=\"";
+        tabs += QByteArray::number(twips);
+        tabs += "\"/>";
+    }
+    if (!tabs.isEmpty())
+        out += "<w:tabs>" + tabs + "</w:tabs>";
+}
+
+void appendParagraph(QByteArray &out, const Document::Paragraph &paragraph)
+{
+    out += "<w:p><w:pPr>";
+    appendTabStops(out, paragraph.tabStops);
+    if (paragraph.lineSpacing == Document::LineSpacing::OneAndHalf)
+        out += "<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>";
+    out += paragraph.alignment == Document::Alignment::Center ? "<w:jc w:val=\"center\"/>"
+                                                              : "<w:jc w:val=\"left\"/>";
+    appendRunProperties(out, paragraph.mark);
+    out += "</w:pPr>";
+    for (const Document::Run &run : paragraph.runs)
+        appendRun(out, run);
+    out += "</w:p>";
+}
+
+QByteArray documentXml(const Document &document)
+{
+    QByteArray out(DocumentStart);
+    for (const Document::Paragraph &paragraph : document.paragraphs())
+        appendParagraph(out, paragraph);
+    out += DocumentEnd;
+    return out;
+}
+
+struct ZipCloser
+{
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+
+struct SourceFreer
+{
+    void operator()(zip_source_t *source) const { zip_source_free(source); }
+};
+
+QString zipErrorText(zip_error_t *error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+bool addEntry(zip_t *archive, const char *name, const QByteArray &data, QString *error)
+{
+    zip_source_t *source = zip_source_buffer(archive, data.constData(), data.size(), 0);
+    if (!source) {
+        *error = zipErrorText(zip_get_error(archive));
+        return false;
+    }
+    const zip_int64_t index = zip_file_add(archive, name, source, 0);
+    if (index < 0) {
+        zip_source_free(source);
+        *error = zipErrorText(zip_get_error(archive));
+        return false;
+    }
+    // A fixed date (1 Jan 2020, DOS format) keeps equal papers byte for byte equal.
+    const zip_uint16_t dosTime = 0;
+    const zip_uint16_t dosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
+    if (zip_file_set_dostime(archive, index, dosTime, dosDate, 0) < 0) {
+        *error = zipErrorText(zip_get_error(archive));
+        return false;
+    }
+    return true;
+}
+
+// Builds the whole package in memory; the file is written in one piece after.
+bool buildPackage(const QByteArray &documentPart, QByteArray *package, QString *error)
+{
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    std::unique_ptr<zip_source_t, SourceFreer> buffer(
+        zip_source_buffer_create(nullptr, 0, 0, &zipError));
+    if (!buffer) {
+        *error = zipErrorText(&zipError);
+        zip_error_fini(&zipError);
+        return false;
+    }
+    zip_source_keep(buffer.get()); // the archive frees its reference on close
+    std::unique_ptr<zip_t, ZipCloser> archive(
+        zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &zipError));
+    if (!archive) {
+        zip_source_free(buffer.get()); // the reference kept for the archive
+        *error = zipErrorText(&zipError);
+        zip_error_fini(&zipError);
+        return false;
+    }
+    zip_error_fini(&zipError);
+
+    // The entries' data must live until zip_close.
+    const QByteArray contentTypes(ContentTypesXml);
+    const QByteArray packageRels(PackageRelsXml);
+    const QByteArray documentRels(DocumentRelsXml);
+    const QByteArray styles(StylesXml);
+    const QByteArray settings(SettingsXml);
+    if (!addEntry(archive.get(), "[Content_Types].xml", contentTypes, error) ||
+        !addEntry(archive.get(), "_rels/.rels", packageRels, error) ||
+        !addEntry(archive.get(), "word/_rels/document.xml.rels", documentRels, error) ||
+        !addEntry(archive.get(), "word/document.xml", documentPart, error) ||
+        !addEntry(archive.get(), "word/styles.xml", styles, error) ||
+        !addEntry(archive.get(), "word/settings.xml", settings, error))
+        return false;
+    if (zip_close(archive.get()) < 0) {
+        *error = zipErrorText(zip_get_error(archive.get()));
+        return false;
+    }
+    archive.release();
+
+    zip_source_t *source = buffer.get();
+    zip_stat_t stat;
+    if (zip_source_stat(source, &stat) < 0 || zip_source_open(source) < 0) {
+        *error = zipErrorText(zip_source_error(source));
+        return false;
+    }
+    package->resize(qsizetype(stat.size));
+    const zip_int64_t read = zip_source_read(source, package->data(), stat.size);
+    zip_source_close(source);
+    if (read != zip_int64_t(stat.size)) {
+        *error = zipErrorText(zip_source_error(source));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeDocx(const Document &document, const QString &path, QString *error)
+{
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    QByteArray package;
+    if (!buildPackage(documentXml(document), &package, &message))
+        return false;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() ||
+        !file.commit()) {
+        message = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class Document;
+
+// Writes the document as a WordprocessingML (.docx) file: an A4 page with
+// normal margins, fonts set for Chinese text as well, sizes in half-points.
+// The file is written under a temporary name and renamed into place, so a
+// failure never leaves a broken file at path. Characters that XML cannot hold
+// are left out. On failure *error gets the system's or zip library's text.
+bool writeDocx(const Document &document, const QString &path, QString *error);

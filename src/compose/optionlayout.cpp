@@ -1,0 +1,111 @@
+#include "compose/optionlayout.h"
+
+#include "compose/document.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class OptionLayout { OnePerLine, OneLine, TwoPerLine };
+
+OptionLayout chooseOptionLayout(const TQuestion &q, const OptionLayoutSettings &settings)
+{
+    if (settings.everyLine)
+        return OptionLayout::OnePerLine;
+    qint64 max = 0;
+    qint64 sum = 0;
+    for (const QString &option : q.options()) {
+        max = std::max<qint64>(max, option.size());
+        sum += option.size();
+    }
+    const qint64 ab = q.A.size() + q.B.size();
+    const qint64 cd = q.C.size() + q.D.size();
+    const qint64 ef = q.E.size() + q.F.size();
+    if (max > settings.oneOver || ab > settings.abLessThan || cd > settings.abLessThan ||
+        ef > settings.abLessThan)
+        return OptionLayout::OnePerLine;
+    if (sum < settings.allLessThan)
+        return OptionLayout::OneLine;
+    // Here every pair is at most abLessThan. A pair of exactly that length
+    // does not force one option per line, and C+D or E+F of that length share
+    // a line already; A+B of that length shares its line as well.
+    return OptionLayout::TwoPerLine;
+}
+
+// Column positions: 10 points per character plus 20 per option before the stop.
+float tabStop(qint64 characters, qint64 options)
+{
+    return float((characters + 2 * options) * 10);
+}
+
+void writeOnePerLine(Document &document, const TQuestion &q)
+{
+    // A to C stand even when empty, so the bare label keeps its line.
+    document.typeText(u"A." % q.A % u"\rB." % q.B % u"\rC." % q.C);
+    if (!q.D.isEmpty())
+        document.typeText(u"\rD." % q.D);
+    if (!q.E.isEmpty())
+        document.typeText(u"\rE." % q.E);
+    if (!q.F.isEmpty())
+        document.typeText(u"\rF." % q.F);
+    document.typeParagraph();
+}
+
+void writeOneLine(Document &document, const TQuestion &q)
+{
+    document.typeText(u"A." % q.A);
+    document.addTabStop(tabStop(q.A.size(), 1));
+    document.typeText(u"\tB." % q.B);
+    document.addTabStop(tabStop(q.A.size() + q.B.size(), 2));
+    document.typeText(u"\tC." % q.C);
+    if (!q.D.isEmpty()) {
+        document.addTabStop(tabStop(q.A.size() + q.B.size() + q.C.size(), 3));
+        document.typeText(u"\tD." % q.D);
+    }
+    // E and F have no stop of their own: they go to the next default stop.
+    if (!q.E.isEmpty())
+        document.typeText(u"\tE." % q.E);
+    if (!q.F.isEmpty())
+        document.typeText(u"\tF." % q.F);
+    document.typeParagraph();
+}
+
+void writeTwoPerLine(Document &document, const TQuestion &q)
+{
+    document.clearTabStops();
+    document.typeText(u"A." % q.A);
+    document.addTabStop(tabStop(std::max(q.A.size(), q.C.size()), 1));
+    document.typeText(u"\tB." % q.B);
+    document.typeParagraph(); // takes the stop over, so D and F line up under B
+    document.typeText(u"C." % q.C);
+    if (!q.D.isEmpty())
+        document.typeText(u"\tD." % q.D);
+    // E and F get a line of their own whenever either holds text, whether or
+    // not D does, so no option is left off the paper.
+    if (!q.E.isEmpty() || !q.F.isEmpty()) {
+        document.typeParagraph();
+        if (!q.E.isEmpty())
+            document.typeText(u"E." % q.E);
+        if (!q.F.isEmpty())
+            document.typeText(u"\tF." % q.F);
+    }
+    document.typeParagraph();
+}
+
+} // namespace
+
+void WriteChoiceOptions(Document &document, const TQuestion &question,
+                        const OptionLayoutSettings &settings)
+{
+    switch (chooseOptionLayout(question, settings)) {
+    case OptionLayout::OnePerLine:
+        writeOnePerLine(document, question);
+        break;
+    case OptionLayout::OneLine:
+        writeOneLine(document, question);
+        break;
+    case OptionLayout::TwoPerLine:
+        writeTwoPerLine(document, question);
+        break;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "bank/question.h"
+
+class Document;
+
+// The settings that choose how a choice question's options are laid out.
+struct OptionLayoutSettings
+{
+    bool everyLine = true; // every option on a line of its own, whatever the lengths
+    int oneOver = 0;       // an option longer than this: one per line
+    int abLessThan = 0;    // a pair A+B, C+D or E+F longer than this: one per line
+    int allLessThan = 0;   // all options together shorter than this: one line
+};
+
+// Types the options A to F of a choice question, starting in the empty
+// paragraph after the stem and ending with the last option's paragraph closed.
+// The layout (one per line, all on one line, or two per line) is chosen by the
+// options' lengths in UTF-16 code units; tab stops are set on the options'
+// paragraphs as the layout needs them.
+void WriteChoiceOptions(Document &document, const TQuestion &question,
+                        const OptionLayoutSettings &settings);

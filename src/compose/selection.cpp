@@ -1,0 +1,70 @@
+#include "compose/selection.h"
+
+#include "bank/questionbank.h"
+#include "compose/settingsfile.h"
+
+#include <QRandomGenerator>
+
+QString TSectionPlan::heading() const
+{
+    return SectionNumerals[size_t(sectionIndex)] % u"、" % QuestionTypeNames[size_t(type)] %
+           u"(共" % QString::number(questionCount()) % u"题，每题" % QString::number(score) %
+           u"分，共" % QString::number(points()) % u"分)";
+}
+
+QuestionSelection::QuestionSelection(QuestionBank &bank, const SettingsFile &ini,
+                                     QRandomGenerator &random)
+    : m_bank(bank)
+    , m_ini(ini)
+    , m_random(random)
+{
+}
+
+bool QuestionSelection::LoadFixedCounts(QString *error)
+{
+    m_fixedCounts.fill(0);
+    m_sectionIndex = -1;
+    const auto counts = m_bank.CountFixedPerType(error);
+    if (!counts)
+        return false;
+    for (const TypeCount &count : *counts) {
+        // Rows of unknown type codes belong to no section.
+        if (count.type >= 0 && count.type < QuestionTypeCount)
+            m_fixedCounts[size_t(count.type)] = count.count;
+    }
+    return true;
+}
+
+bool QuestionSelection::SelectSection(TQuestionType type, std::optional<TSectionPlan> *plan,
+                                      QString *error)
+{
+    plan->reset();
+    const int code = int(type);
+    const int randomCount = m_ini.readInteger(u"random_t" % QString::number(code), 10);
+    if (randomCount < 1)
+        return true; // the type's flagged questions stay off the paper too
+    const int score = m_ini.readInteger(u"f" % QString::number(code), 0);
+    const int fixedCount = m_fixedCounts[size_t(code)];
+
+    auto questions =
+        m_bank.SelectQuestionsForType(code, randomCount, fixedCount != 0, m_random, error);
+    if (!questions)
+        return false;
+    if (questions->isEmpty())
+        return true;
+
+    // Flagged questions come last from the bank; mix them in with the others.
+    for (qsizetype i = questions->size() - 1; i > 0; --i)
+        questions->swapItemsAt(i, qsizetype(m_random.bounded(quint64(i) + 1)));
+
+    ++m_sectionIndex;
+    TSectionPlan section;
+    section.type = type;
+    section.sectionIndex = m_sectionIndex;
+    section.randomCount = randomCount;
+    section.fixedCount = fixedCount;
+    section.score = score;
+    section.questions = std::move(*questions);
+    *plan = std::move(section);
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "bank/question.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QRandomGenerator;
+class QuestionBank;
+class SettingsFile;
+
+// One section of the paper: its type, its numeral and the questions it holds.
+struct TSectionPlan
+{
+    TQuestionType type = TQuestionType::Single;
+    int sectionIndex = 0; // into SectionNumerals
+    int randomCount = 0;  // the type's random_tN as read
+    int fixedCount = 0;   // the type's questions flagged 固定组卷 in the bank
+    int score = 0;        // points per question: fN as read
+    QList<TQuestion> questions;
+
+    // The heading announces what the section holds, not what was asked for,
+    // so a bank with too few questions cannot make the paper claim more.
+    qint64 questionCount() const { return questions.size(); }
+    qint64 points() const { return questionCount() * score; }
+    // e.g. 一、单选(共10题，每题2分，共20分)
+    QString heading() const;
+};
+
+// Decides, for one paper, which types get a section, their numerals and their
+// questions. Settings are read when each type comes up.
+class QuestionSelection
+{
+public:
+    QuestionSelection(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random);
+
+    // Counts the flagged questions per type; run once before the sections.
+    bool LoadFixedCounts(QString *error);
+
+    // Types come in code order. A type gets no section (*plan left empty) when
+    // its random count is below 1 or the bank has no question of it. A section
+    // holds every flagged question of its type and up to random-count others,
+    // each once, all in one random order. Numerals go to written sections only,
+    // so they never skip one.
+    bool SelectSection(TQuestionType type, std::optional<TSectionPlan> *plan, QString *error);
+
+private:
+    QuestionBank &m_bank;
+    const SettingsFile &m_ini;
+    QRandomGenerator &m_random;
+    std::array<int, QuestionTypeCount> m_fixedCounts{};
+    int m_sectionIndex = -1;
+};

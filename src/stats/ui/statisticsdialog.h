@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class FindDialog;
+class QComboBox;
+class QTableView;
+class QuestionBank;
+class StatisticsModel;
+
+// The statistics dialog: the bank's question counts in one of four groupings,
+// picked from a drop-down list. Every opening starts in the first grouping;
+// made on demand and shown with exec().
+class Tfrm_tj : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tfrm_tj(QuestionBank &bank, QWidget *parent = nullptr);
+
+private:
+    void FormCreate();
+    void cbb_modeChange();
+    void showFind();
+
+    QuestionBank &m_bank;
+    QComboBox *cbb_mode;
+    QTableView *DBGridEh1;
+    StatisticsModel *ds_tj;
+    FindDialog *m_find = nullptr;
+};

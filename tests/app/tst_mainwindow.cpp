@@ -1,0 +1,629 @@
+#include "app/aboutdialog.h"
+#include "app/griddelegates.h"
+#include "app/mainwindow.h"
+#include "app/messagebox.h"
+#include "app/questiongrid.h"
+#include "bank/questionview.h"
+#include "compose/settingsfile.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+TQuestion question(const QString &number, const QString &stem, int type, bool fixed = false)
+{
+    TQuestion q;
+    q.题号 = number;
+    q.题干 = stem;
+    if (type < 2) {
+        q.A = QStringLiteral("甲");
+        q.B = QStringLiteral("乙");
+    }
+    q.答案 = QStringLiteral("A");
+    q.固定组卷 = fixed;
+    q.知识点 = QStringLiteral("细胞");
+    q.题型 = type;
+    return q;
+}
+
+// QTest::keyClicks types Latin-1 only; this types any text, key by key.
+void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+int col(QuestionView::Column c)
+{
+    return int(c);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void testStartUpOpensTheBankAndItsViewBeforeShowing();
+    void testStartUpFixesTheSettingsPathOnce();
+    void testStartUpWithoutAUsableBankShowsTheErrorAndNoWindow_data();
+    void testStartUpWithoutAUsableBankShowsTheErrorAndNoWindow();
+    void testButtonsSitWhereTheyBelong_data();
+    void testButtonsSitWhereTheyBelong();
+    void testFormResizeCentresTheButtonBar_data();
+    void testFormResizeCentresTheButtonBar();
+    void testBankCommandAsksFirst_data();
+    void testBankCommandAsksFirst();
+    void testClearBankOnEmptyBankLeavesItEmpty();
+    void testDeleteOnEmptyGridShowsTheDataLayerMessage();
+    void testCtrlDeleteInTheGridAsksFirst();
+    void testClearFixedFlagsClearsEveryFlagAndGoesToTheFirstRow();
+    void testEditReachesTheFileWhenTheRowIsLeft();
+    void testFlagCellMarksTheQuestionInTheFile();
+    void testNewRowIsStoredOnlyWhenSomethingWasEntered();
+    void testSearchPanelListsOnlyMatchingQuestions();
+    void testFindDialogMovesToTheNextMatch();
+    void testFailingCommandShowsItsErrorAndTheWindowStaysUsable();
+    void testAboutShowsVersionAndCloses();
+    void testQuitClosesTheWindow();
+
+private:
+    std::unique_ptr<Tfrm_grid> openWindow();
+    QString bankPath() const { return m_dir->filePath(QStringLiteral("tkb.mdb")); }
+    QVariant readFile(const QString &statement, const QString &bound = QString()) const;
+    int countInFile(const QString &where) const;
+    QString stemInFile(const QString &number) const;
+    void clickAt(Tfrm_grid &w, int row, QuestionView::Column column);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestMainWindow::init()
+{
+    MessageBox::reset();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QString error;
+    QVERIFY2(QuestionBank::create(bankPath(), &error), qPrintable(error));
+    QuestionBank bank;
+    QVERIFY2(bank.open(bankPath(), &error), qPrintable(error));
+    const QList<TQuestion> questions{
+        question(QStringLiteral("1"), QStringLiteral("细胞膜的主要成分是"), 0, true),
+        question(QStringLiteral("2"), QStringLiteral("下列属于原核生物的是"), 1),
+        question(QStringLiteral("3"), QStringLiteral("光合作用在叶绿体中进行"), 2, true),
+        question(QStringLiteral("4"), QStringLiteral("简述有丝分裂的过程"), 3),
+        question(QStringLiteral("5"), QStringLiteral("酶的本质是蛋白质"), 2),
+    };
+    for (const TQuestion &q : questions)
+        QVERIFY2(bank.AppendQuestion(q, &error), qPrintable(error));
+}
+
+void TestMainWindow::cleanup()
+{
+    MessageBox::reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<Tfrm_grid> TestMainWindow::openWindow()
+{
+    auto w = std::make_unique<Tfrm_grid>(m_dir->path());
+    if (!w->isOpen())
+        qWarning("%s", qPrintable(w->openError()));
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    return w;
+}
+
+// Reads the file through a connection of its own, as another program would:
+// the first value of the statement's first row.
+QVariant TestMainWindow::readFile(const QString &statement, const QString &bound) const
+{
+    QVariant value;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(bankPath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(statement);
+            if (!bound.isNull())
+                q.addBindValue(bound);
+            if (q.exec() && q.next())
+                value = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return value;
+}
+
+int TestMainWindow::countInFile(const QString &where) const
+{
+    const QVariant count = readFile(QStringLiteral("select count(*) from t where ") + where);
+    return count.isValid() ? count.toInt() : -1;
+}
+
+QString TestMainWindow::stemInFile(const QString &number) const
+{
+    return readFile(QStringLiteral("select 题干 from t where 题号=?"), number).toString();
+}
+
+void TestMainWindow::clickAt(Tfrm_grid &w, int row, QuestionView::Column column)
+{
+    QuestionGrid *grid = w.grid();
+    const QModelIndex cell = grid->model()->index(row, col(column));
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+}
+
+void TestMainWindow::testStartUpOpensTheBankAndItsViewBeforeShowing()
+{
+    Tfrm_grid w(m_dir->path());
+    QVERIFY(w.isOpen());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("青禾组卷"));
+    QCOMPARE(w.grid()->model()->rowCount(), 5);
+    QCOMPARE(w.grid()->currentIndex().row(), 0);
+    QCOMPARE(w.size(), QSize(1016, 704));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY((w.geometry().center() - screen->availableGeometry().center()).manhattanLength() <= 2);
+}
+
+void TestMainWindow::testStartUpFixesTheSettingsPathOnce()
+{
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const std::unique_ptr<Tfrm_grid> w = startMainWindow(QDir::currentPath());
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(w);
+    QCOMPARE(w->settings().path(), m_dir->filePath(QStringLiteral("lumo.ini")));
+    // Making it touches nothing.
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("lumo.ini"))));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::testStartUpWithoutAUsableBankShowsTheErrorAndNoWindow_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("no tkb.mdb") << QByteArray();
+    QTest::newRow("a text file") << QByteArray("题号,题干\n1,细胞\n");
+    QTest::newRow("a truncated bank") << QByteArray("SQLite format 3\0\x10\0", 19);
+}
+
+void TestMainWindow::testStartUpWithoutAUsableBankShowsTheErrorAndNoWindow()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir empty;
+    const QString path = empty.filePath(QStringLiteral("tkb.mdb"));
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QString engineText;
+    QVERIFY(!QuestionBank().open(path, &engineText));
+    QVERIFY(!engineText.isEmpty());
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    const std::unique_ptr<Tfrm_grid> w = startMainWindow(empty.path());
+    QVERIFY(!w);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().constFirst().text, engineText);
+    QCOMPARE(MessageBox::shown().constFirst().icon, QMessageBox::Critical);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY(!top->isVisible());
+    QCOMPARE(QFile(path).size(), qint64(content.size()));
+}
+
+void TestMainWindow::testButtonsSitWhereTheyBelong_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("bankButton");
+    QTest::newRow("导入") << "btn_imp_xls"
+                          << "导入" << 57 << true;
+    QTest::newRow("统计") << "btn_tj"
+                          << "统计" << 171 << true;
+    QTest::newRow("清空") << "btn_Clear"
+                          << "清空" << 285 << true;
+    QTest::newRow("清除") << "btn_clearJuan"
+                          << "清除" << 399 << true;
+    QTest::newRow("删除") << "btn_Delete"
+                          << "删除" << 513 << true;
+    QTest::newRow("组卷") << "btn_juan"
+                          << "组卷" << 627 << false;
+    QTest::newRow("关于") << "btn_about"
+                          << "关于" << 741 << false;
+    QTest::newRow("退出") << "btn_quit"
+                          << "退出" << 855 << false;
+}
+
+void TestMainWindow::testButtonsSitWhereTheyBelong()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(int, left);
+    QFETCH(bool, bankButton);
+
+    const auto w = openWindow();
+    QVERIFY(w);
+    const auto *bottom = w->findChild<QFrame *>(QStringLiteral("pnl_bottom"));
+    const auto *bar = w->findChild<QFrame *>(QStringLiteral("pnl_btns"));
+    QVERIFY(bottom && bar);
+    QCOMPARE(bottom->height(), 77);
+    QCOMPARE(bottom->width(), w->width());
+    QCOMPARE(bottom->geometry().bottom(), w->centralWidget()->height() - 1);
+    QCOMPARE(bar->geometry(), QRect(4, 2, 1008, 75));
+
+    auto *button = bar->findChild<QPushButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->geometry(), QRect(left, 18, 95, 36));
+    QVERIFY(!button->icon().pixmap(20, 20).isNull());
+    QCOMPARE(button->font().pixelSize(), 19);
+    const QString family = QFontInfo(button->font()).family();
+    QVERIFY2(family.contains(QStringLiteral("Serif")) || family.contains(QStringLiteral("宋")) ||
+                 family.contains(QStringLiteral("Zhongsong")),
+             qPrintable(family));
+
+    // The bank buttons' white face and dark blue frame.
+    const QImage face = button->grab().toImage();
+    const QColor centreLeft = face.pixelColor(6, face.height() / 2);
+    const QColor frame = face.pixelColor(0, face.height() / 2);
+    if (bankButton) {
+        QCOMPARE(centreLeft, QColor(Qt::white));
+        QCOMPARE(frame, QColor(0, 60, 116));
+    } else {
+        QVERIFY(frame != QColor(0, 60, 116));
+    }
+}
+
+void TestMainWindow::testFormResizeCentresTheButtonBar_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("left");
+    QTest::newRow("initial") << 1016 << 4;
+    QTest::newRow("odd") << 1015 << 3;
+    QTest::newRow("narrower than the bar") << 1001 << -3;
+    QTest::newRow("much narrower") << 700 << -154;
+    QTest::newRow("wide") << 1280 << 136;
+}
+
+void TestMainWindow::testFormResizeCentresTheButtonBar()
+{
+    QFETCH(int, width);
+    QFETCH(int, left);
+    const auto w = openWindow();
+    QVERIFY(w);
+    w->resize(width, 600);
+    const auto *bottom = w->findChild<QFrame *>(QStringLiteral("pnl_bottom"));
+    const auto *bar = w->findChild<QFrame *>(QStringLiteral("pnl_btns"));
+    QTRY_COMPARE(bottom->width(), width);
+    QCOMPARE(bar->x(), left);
+    QCOMPARE(bar->width(), 1008);
+}
+
+void TestMainWindow::testBankCommandAsksFirst_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("currentRow");
+    // The grid's current row is 2 before each click.
+    QTest::newRow("清空 OK") << "btn_Clear"
+                             << "确认清空题库吗？" << QMessageBox::Ok << 0 << -1;
+    QTest::newRow("清空 Cancel") << "btn_Clear"
+                                 << "确认清空题库吗？" << QMessageBox::Cancel << 5 << 2;
+    QTest::newRow("删除 OK") << "btn_Delete"
+                             << "删除？" << QMessageBox::Ok << 4 << 0;
+    QTest::newRow("删除 Cancel") << "btn_Delete"
+                                 << "删除？" << QMessageBox::Cancel << 5 << 2;
+}
+
+void TestMainWindow::testBankCommandAsksFirst()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(int, left);
+    QFETCH(int, currentRow);
+    const auto w = openWindow();
+    QVERIFY(w);
+    QAbstractItemModel *view = w->grid()->model();
+    const QString third = view->index(2, col(QuestionView::Number)).data().toString();
+    w->grid()->setCurrentIndex(view->index(2, col(QuestionView::Stem)));
+
+    MessageBox::setNextAnswer(answer);
+    QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown asked = MessageBox::shown().constFirst();
+    QCOMPARE(asked.text, question);
+    QCOMPARE(asked.title, QStringLiteral("警告"));
+    QCOMPARE(asked.icon, QMessageBox::Warning);
+    QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(countInFile(QStringLiteral("1")), left);
+    QCOMPARE(view->rowCount(), left);
+    QCOMPARE(w->grid()->currentIndex().row(), currentRow);
+    if (answer == QMessageBox::Ok && left > 0)
+        QCOMPARE(countInFile(QStringLiteral("题号='") + third + QStringLiteral("'")), 0);
+}
+
+void TestMainWindow::testClearBankOnEmptyBankLeavesItEmpty()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    w->btn_ClearClick();
+    w->btn_ClearClick();
+    QCOMPARE(MessageBox::shown().size(), 2); // the two questions, no error
+    QCOMPARE(w->grid()->model()->rowCount(), 0);
+    QCOMPARE(countInFile(QStringLiteral("1")), 0);
+    QString error;
+    QCOMPARE(w->bank().CountAllPerType(&error)->size(), 0);
+}
+
+void TestMainWindow::testDeleteOnEmptyGridShowsTheDataLayerMessage()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    w->btn_ClearClick();
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    w->btn_DeleteClick();
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().at(1).text,
+             QStringLiteral("Cannot perform this operation on an empty dataset"));
+    QCOMPARE(MessageBox::shown().at(1).icon, QMessageBox::Critical);
+}
+
+void TestMainWindow::testCtrlDeleteInTheGridAsksFirst()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    w->grid()->setFocus();
+    w->grid()->setCurrentIndex(w->grid()->model()->index(1, col(QuestionView::Stem)));
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    QTest::keyClick(w->grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(countInFile(QStringLiteral("1")), 5);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::keyClick(w->grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(countInFile(QStringLiteral("1")), 4);
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().at(1).text, QStringLiteral("删除？"));
+}
+
+void TestMainWindow::testClearFixedFlagsClearsEveryFlagAndGoesToTheFirstRow()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    QCOMPARE(countInFile(QStringLiteral("固定组卷<>0")), 2);
+    for (int round = 0; round < 2; ++round) {
+        w->grid()->setCurrentIndex(w->grid()->model()->index(4, col(QuestionView::Answer)));
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_clearJuan")),
+                          Qt::LeftButton);
+        QCOMPARE(countInFile(QStringLiteral("固定组卷<>0")), 0);
+        QCOMPARE(w->grid()->currentIndex().row(), 0);
+        QCOMPARE(w->grid()->model()->rowCount(), 5);
+    }
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::testEditReachesTheFileWhenTheRowIsLeft()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    QuestionGrid *grid = w->grid();
+    const QModelIndex stem = grid->model()->index(1, col(QuestionView::Stem));
+    const QString number = grid->model()->index(1, col(QuestionView::Number)).data().toString();
+    grid->setFocus();
+    grid->setCurrentIndex(stem);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    typeText(editor, QStringLiteral("噬菌体的遗传物质是"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(grid->currentIndex(), stem.siblingAtColumn(col(QuestionView::OptionA)));
+    QVERIFY(stemInFile(number) != QStringLiteral("噬菌体的遗传物质是"));
+
+    clickAt(*w, 3, QuestionView::Answer);
+    QCOMPARE(stemInFile(number), QStringLiteral("噬菌体的遗传物质是"));
+}
+
+void TestMainWindow::testFlagCellMarksTheQuestionInTheFile()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    QuestionGrid *grid = w->grid();
+    const QString number = grid->model()->index(3, col(QuestionView::Number)).data().toString();
+    const QString where = QStringLiteral("固定组卷<>0 and 题号='") + number + QStringLiteral("'");
+    QCOMPARE(countInFile(where), 0);
+    clickAt(*w, 3, QuestionView::Fixed);
+    QVERIFY(GridCheckDelegate::isChecked(grid->model()->index(3, col(QuestionView::Fixed))));
+    clickAt(*w, 0, QuestionView::Stem);
+    QCOMPARE(countInFile(where), 1);
+
+    // One key turns it off again.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(3, col(QuestionView::Fixed)));
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(countInFile(where), 0);
+}
+
+void TestMainWindow::testNewRowIsStoredOnlyWhenSomethingWasEntered()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    QuestionGrid *grid = w->grid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(4, col(QuestionView::Stem)));
+
+    // Down from the last row starts a new row; leaving it untouched drops it.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->model()->rowCount(), 6);
+    QCOMPARE(grid->currentIndex().row(), 5);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(grid->model()->rowCount(), 5);
+    QCOMPARE(countInFile(QStringLiteral("1")), 5);
+    // So does Esc.
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QCOMPARE(grid->model()->rowCount(), 6);
+    QCOMPARE(grid->currentIndex().row(), 4);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(grid->model()->rowCount(), 5);
+
+    grid->setCurrentIndex(grid->model()->index(4, col(QuestionView::Stem)));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->model()->rowCount(), 6);
+    typeText(grid, QStringLiteral("新"));
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    typeText(editor, QStringLiteral("的题干"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate hands the text over from the event loop.
+    QTRY_COMPARE(grid->currentIndex().data().toString(), QStringLiteral("新的题干"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(countInFile(QStringLiteral("题干='新的题干'")), 1);
+    QCOMPARE(countInFile(QStringLiteral("1")), 6);
+}
+
+void TestMainWindow::testSearchPanelListsOnlyMatchingQuestions()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("edt_search"));
+    QVERIFY(edit);
+    typeText(edit, QStringLiteral("蛋白"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(w->grid()->model()->rowCount(), 1);
+    QCOMPARE(w->grid()->searchText(), QStringLiteral("蛋白"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbl_count"))->text(),
+             QStringLiteral("共 1 题"));
+
+    // Typing alone searches once typing pauses.
+    edit->clear();
+    QCOMPARE(w->grid()->model()->rowCount(), 5);
+    typeText(edit, QStringLiteral("细胞膜"));
+    QTRY_COMPARE(w->grid()->model()->rowCount(), 1);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(w->grid()->model()->rowCount(), 5);
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::testFindDialogMovesToTheNextMatch()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, col(QuestionView::Number)));
+    QTest::keySequence(w.get(), QKeySequence::Find);
+    auto *dialog = w->findChild<QDialog *>(QStringLiteral("dlg_find"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    typeText(dialog->findChild<QLineEdit *>(QStringLiteral("edt_find")), QStringLiteral("叶绿体"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
+                      Qt::LeftButton);
+    const QModelIndex found = w->grid()->currentIndex();
+    QVERIFY(found.data().toString().contains(QStringLiteral("叶绿体")));
+    QCOMPARE(found.column(), col(QuestionView::Stem));
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    dialog->findChild<QLineEdit *>(QStringLiteral("edt_find"))->setText(QStringLiteral("线粒体"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
+                      Qt::LeftButton);
+    QCOMPARE(w->grid()->currentIndex(), found);
+    QCOMPARE(MessageBox::shown().constLast().text, QStringLiteral("找不到“线粒体”。"));
+}
+
+void TestMainWindow::testFailingCommandShowsItsErrorAndTheWindowStaysUsable()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    // Another program renames the question table under the running window.
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(bankPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("alter table t rename to t_moved")),
+                 qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    w->btn_clearJuanClick();
+    QVERIFY(!MessageBox::shown().isEmpty());
+    QVERIFY2(MessageBox::shown().constFirst().text.contains(QStringLiteral("no such table")),
+             qPrintable(MessageBox::shown().constFirst().text));
+    QCOMPARE(MessageBox::shown().constFirst().icon, QMessageBox::Critical);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->findChild<QPushButton *>(QStringLiteral("btn_Clear"))->isEnabled());
+}
+
+void TestMainWindow::testAboutShowsVersionAndCloses()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *about = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(about);
+        checked = true;
+        QCOMPARE(about->objectName(), QStringLiteral("Tfrm_about"));
+        QCOMPARE(about->windowTitle(), QStringLiteral("关于"));
+        QCOMPARE(about->size(), QSize(414, 343));
+        QCOMPARE(about->minimumSize(), about->maximumSize());
+        QVERIFY((about->geometry().center() - w->geometry().center()).manhattanLength() <= 2);
+        const auto *info = about->findChild<QLabel *>(QStringLiteral("P_info"));
+        QCOMPARE(info->text(), QStringLiteral("青禾组卷 Ver 0.2"));
+        QVERIFY(info->font().bold());
+        QCOMPARE(info->font().pixelSize(), 16);
+        const auto *picture = about->findChild<QLabel *>(QStringLiteral("Image1"));
+        QCOMPARE(picture->size(), QSize(70, 69));
+        QVERIFY(!picture->pixmap().isNull());
+        QVERIFY(info->x() > picture->geometry().right());
+        auto *close = about->findChild<QPushButton *>(QStringLiteral("btn_close"));
+        QCOMPARE(close->text(), QStringLiteral("关 闭"));
+        QCOMPARE(close->size(), QSize(65, 25));
+        QVERIFY(close->geometry().right() > 414 - 30 && close->geometry().bottom() > 343 - 30);
+        QTest::mouseClick(close, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_about")), Qt::LeftButton);
+    QVERIFY(checked);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::testQuitClosesTheWindow()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_quit")), Qt::LeftButton);
+    QVERIFY(!w->isVisible());
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "bank/questionbank.h"
+#include "compose/settingsfile.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A real bank file and lumo.ini in a fresh temporary folder.
+class ComposeFixture
+{
+public:
+    ComposeFixture()
+        : m_ini(m_dir.filePath(QStringLiteral("lumo.ini")))
+    {
+        QString error;
+        m_ready = m_dir.isValid() && QuestionBank::create(bankPath(), &error) &&
+                  m_bank.open(bankPath(), &error);
+        if (!m_ready)
+            qWarning() << "bank fixture:" << error;
+    }
+
+    bool isReady() const { return m_ready; }
+    QString path() const { return m_dir.path(); }
+    QString bankPath() const { return m_dir.filePath(QStringLiteral("tkb.mdb")); }
+    QuestionBank &bank() { return m_bank; }
+    SettingsFile &ini() { return m_ini; }
+
+    // Adds a question; its stem doubles as its 题号, so tests can tell them apart.
+    bool add(int type, const QString &stem, const QStringList &options = {}, bool fixed = false)
+    {
+        TQuestion q;
+        q.题号 = stem;
+        q.题干 = stem;
+        q.题型 = type;
+        q.固定组卷 = fixed;
+        QString *fields[] = {&q.A, &q.B, &q.C, &q.D, &q.E, &q.F};
+        for (qsizetype i = 0; i < options.size() && i < 6; ++i)
+            *fields[i] = options[i];
+        QString error;
+        if (!m_bank.AppendQuestion(q, &error)) {
+            qWarning() << "AppendQuestion:" << error;
+            return false;
+        }
+        return true;
+    }
+
+    // Adds count questions of a type, stems prefix1, prefix2, ...
+    bool addMany(int type, const QString &prefix, int count, bool fixed = false)
+    {
+        for (int i = 1; i <= count; ++i) {
+            if (!add(type, prefix + QString::number(i), {}, fixed))
+                return false;
+        }
+        return true;
+    }
+
+    // Breaks the bank behind its back, so its next statement fails.
+    bool dropQuestionTable()
+    {
+        const QString name = QStringLiteral("fixture-breaker");
+        bool dropped = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(bankPath());
+            dropped = db.open() && QSqlQuery(db).exec(QStringLiteral("DROP TABLE t"));
+        }
+        QSqlDatabase::removeDatabase(name);
+        return dropped;
+    }
+
+    void set(const QString &key, const QString &value) { QVERIFY(m_ini.writeString(key, value)); }
+    void set(const QString &key, int value) { QVERIFY(m_ini.writeInteger(key, value)); }
+
+    // Random counts of the four types in code order.
+    void setRandomCounts(int single, int multiple, int trueFalse, int open)
+    {
+        set(QStringLiteral("random_t0"), single);
+        set(QStringLiteral("random_t1"), multiple);
+        set(QStringLiteral("random_t2"), trueFalse);
+        set(QStringLiteral("random_t3"), open);
+    }
+
+    // EveryLine off and the three thresholds of the option layout.
+    void setOptionLayout(int oneOver, int abLessThan, int allLessThan)
+    {
+        set(QStringLiteral("EveryLine"), 0);
+        set(QStringLiteral("OneOver"), oneOver);
+        set(QStringLiteral("AB_Lessthan"), abLessThan);
+        set(QStringLiteral("All_Lessthan"), allLessThan);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QuestionBank m_bank;
+    SettingsFile m_ini;
+    bool m_ready = false;
+};

@@ -1,0 +1,243 @@
+#include "compose/selection.h"
+#include "composefixture.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+class TestSelection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void testHeadingReadsAsOnThePaper();
+    void testDefaultsGiveTenQuestionsOfNoPoints();
+    void testRandomCountZeroLeavesTheTypeAndItsFlaggedQuestionsOut();
+    void testEachQuestionComesOnceWithEveryFlaggedOne_data();
+    void testEachQuestionComesOnceWithEveryFlaggedOne();
+    void testFlaggedQuestionsAreMixedIn();
+    void testHeadingAnnouncesWhatTheSectionHolds();
+    void testNumeralsSkipNoTypeWithoutQuestions();
+    void testAllRandomCountsBelowOneGiveNoSection();
+    void testSettingsAreReadWhenTheTypeComesUp();
+    void testSameSeedSameDrawOtherSeedOtherDraw();
+    void testFailingStatementCarriesTheEngineText();
+
+private:
+    static QList<TSectionPlan> selectAll(ComposeFixture &fixture, quint32 seed = 1);
+    static QStringList stems(const TSectionPlan &plan);
+};
+
+QList<TSectionPlan> TestSelection::selectAll(ComposeFixture &fixture, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QuestionSelection selection(fixture.bank(), fixture.ini(), random);
+    QList<TSectionPlan> plans;
+    QString error;
+    if (!selection.LoadFixedCounts(&error)) {
+        qWarning() << error;
+        return plans;
+    }
+    for (TQuestionType type : AllQuestionTypes) {
+        std::optional<TSectionPlan> plan;
+        if (!selection.SelectSection(type, &plan, &error))
+            qWarning() << error;
+        if (plan)
+            plans << *plan;
+    }
+    return plans;
+}
+
+QStringList TestSelection::stems(const TSectionPlan &plan)
+{
+    QStringList result;
+    for (const TQuestion &q : plan.questions)
+        result << q.题干;
+    return result;
+}
+
+void TestSelection::testHeadingReadsAsOnThePaper()
+{
+    TSectionPlan plan;
+    plan.type = TQuestionType::Single;
+    plan.sectionIndex = 0;
+    plan.randomCount = 8;
+    plan.fixedCount = 2;
+    plan.score = 2;
+    plan.questions.resize(10);
+    QCOMPARE(plan.heading(), u"一、单选(共10题，每题2分，共20分)"_s);
+
+    plan.type = TQuestionType::Open;
+    plan.sectionIndex = 3;
+    plan.score = -3;
+    plan.questions.resize(1);
+    QCOMPARE(plan.heading(), u"四、问答(共1题，每题-3分，共-3分)"_s);
+}
+
+void TestSelection::testDefaultsGiveTenQuestionsOfNoPoints()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(2, u"判"_s, 12));
+    const auto plans = selectAll(fixture); // no lumo.ini at all
+    QCOMPARE(plans.size(), 1);
+    QCOMPARE(plans[0].randomCount, 10);
+    QCOMPARE(plans[0].heading(), u"一、判断(共10题，每题0分，共0分)"_s);
+}
+
+void TestSelection::testRandomCountZeroLeavesTheTypeAndItsFlaggedQuestionsOut()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(0, u"单"_s, 2));
+    QVERIFY(fixture.addMany(1, u"多"_s, 3, true));
+    QVERIFY(fixture.addMany(2, u"判"_s, 2));
+    fixture.setRandomCounts(1, 0, 1, 0);
+
+    const auto plans = selectAll(fixture);
+    QCOMPARE(plans.size(), 2);
+    QCOMPARE(plans[0].type, TQuestionType::Single);
+    QCOMPARE(plans[1].type, TQuestionType::TrueFalse);
+    QCOMPARE(plans[1].sectionIndex, 1); // takes the numeral multiple choice would have had
+    QVERIFY(plans[1].heading().startsWith(u"二、判断"_s));
+}
+
+void TestSelection::testEachQuestionComesOnceWithEveryFlaggedOne_data()
+{
+    QTest::addColumn<int>("randomCount");
+    QTest::addColumn<int>("expectedCount");
+
+    // Four questions of which 2 are flagged.
+    QTest::newRow("random count above the bank") << 10 << 4;
+    QTest::newRow("random count of the unflagged") << 2 << 4;
+    QTest::newRow("random count 1") << 1 << 3;
+}
+
+void TestSelection::testEachQuestionComesOnceWithEveryFlaggedOne()
+{
+    QFETCH(int, randomCount);
+    QFETCH(int, expectedCount);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(0, u"普通"_s, 2));
+    QVERIFY(fixture.addMany(0, u"固定"_s, 2, true));
+    fixture.setRandomCounts(randomCount, 0, 0, 0);
+    fixture.set(u"f0"_s, 2);
+
+    for (quint32 seed = 1; seed <= 5; ++seed) {
+        const auto plans = selectAll(fixture, seed);
+        QCOMPARE(plans.size(), 1);
+        const QStringList held = stems(plans[0]);
+        QCOMPARE(held.size(), expectedCount);
+        QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), held.size());
+        QVERIFY(held.contains(u"固定1"_s));
+        QVERIFY(held.contains(u"固定2"_s));
+        QCOMPARE(plans[0].fixedCount, 2);
+    }
+}
+
+void TestSelection::testFlaggedQuestionsAreMixedIn()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(0, u"普通"_s, 3));
+    QVERIFY(fixture.add(0, u"固定"_s, {}, true));
+    fixture.setRandomCounts(3, 0, 0, 0);
+
+    QSet<qsizetype> positions;
+    for (quint32 seed = 1; seed <= 40; ++seed)
+        positions << stems(selectAll(fixture, seed).at(0)).indexOf(u"固定"_s);
+    QCOMPARE(positions, (QSet<qsizetype>{0, 1, 2, 3}));
+}
+
+void TestSelection::testHeadingAnnouncesWhatTheSectionHolds()
+{
+    // Random 10 from a bank of 4 questions, 2 of them flagged.
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(1, u"普通"_s, 2));
+    QVERIFY(fixture.addMany(1, u"固定"_s, 2, true));
+    fixture.setRandomCounts(0, 10, 0, 0);
+    fixture.set(u"f1"_s, 3);
+
+    const auto plans = selectAll(fixture);
+    QCOMPARE(plans.size(), 1);
+    QCOMPARE(plans[0].heading(), u"一、多选(共4题，每题3分，共12分)"_s);
+}
+
+void TestSelection::testNumeralsSkipNoTypeWithoutQuestions()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(1, u"多"_s, 2));
+    QVERIFY(fixture.addMany(3, u"问"_s, 2));
+    fixture.setRandomCounts(5, 5, 5, 5); // no single choice, no true/false in the bank
+
+    const auto plans = selectAll(fixture);
+    QCOMPARE(plans.size(), 2);
+    QVERIFY(plans[0].heading().startsWith(u"一、多选(共2题"_s));
+    QVERIFY(plans[1].heading().startsWith(u"二、问答(共2题"_s));
+}
+
+void TestSelection::testAllRandomCountsBelowOneGiveNoSection()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    for (int type = 0; type < QuestionTypeCount; ++type)
+        QVERIFY(fixture.add(type, u"题"_s + QString::number(type), {}, true));
+    fixture.setRandomCounts(0, -1, 0, -100);
+    QVERIFY(selectAll(fixture).isEmpty());
+}
+
+void TestSelection::testSettingsAreReadWhenTheTypeComesUp()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(0, u"单"_s, 3));
+    QVERIFY(fixture.addMany(1, u"多"_s, 3));
+    fixture.setRandomCounts(1, 1, 0, 0);
+
+    QRandomGenerator random(7);
+    QuestionSelection selection(fixture.bank(), fixture.ini(), random);
+    QString error;
+    QVERIFY(selection.LoadFixedCounts(&error));
+    std::optional<TSectionPlan> plan;
+    QVERIFY(selection.SelectSection(TQuestionType::Single, &plan, &error));
+    QCOMPARE(plan->questions.size(), 1);
+    fixture.set(u"RANDOM_T1"_s, 2);
+    fixture.set(u"F1"_s, 4);
+    QVERIFY(selection.SelectSection(TQuestionType::Multiple, &plan, &error));
+    QCOMPARE(plan->heading(), u"二、多选(共2题，每题4分，共8分)"_s);
+}
+
+void TestSelection::testSameSeedSameDrawOtherSeedOtherDraw()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(0, u"单"_s, 30));
+    fixture.setRandomCounts(5, 0, 0, 0);
+
+    const QStringList first = stems(selectAll(fixture, 11).at(0));
+    QCOMPARE(stems(selectAll(fixture, 11).at(0)), first);
+    QStringList other;
+    for (quint32 seed = 12; seed < 20 && (other.isEmpty() || other == first); ++seed)
+        other = stems(selectAll(fixture, seed).at(0));
+    QVERIFY(other != first);
+}
+
+void TestSelection::testFailingStatementCarriesTheEngineText()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.dropQuestionTable());
+
+    QRandomGenerator random(1);
+    QuestionSelection selection(fixture.bank(), fixture.ini(), random);
+    QString error;
+    QVERIFY(!selection.LoadFixedCounts(&error));
+    QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestSelection)
+#include "tst_selection.moc"
