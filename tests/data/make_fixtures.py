@@ -5,6 +5,9 @@ the readers under test:
   questions.xls   legacy workbook (FreeXL reads its first worksheet)
   questions.xlsx  the same workbook as LibreOffice writes .xlsx
   questions.ods   the same workbook as OpenDocument, which the import refuses
+  damaged.xls     questions.xls with the length of its seventh LABELSST record
+                  (row 3) stretched from 10 to 64 bytes: FreeXL 1.0.6 trusts
+                  it and crashes (found by fuzzing)
 
 Sheet 1 "题库" holds five questions in the import layout (rows 2-6, C7 blank),
 the true/false marker 对 -> √ / × in P2, Q2, Q3, and one cell of every kind in
@@ -110,6 +113,17 @@ def main():
                             "--convert-to", target, "--outdir", work, source],
                            check=True, timeout=120)
             shutil.copy(os.path.join(work, "questions." + target), HERE)
+    make_damaged_xls()
+
+
+def make_damaged_xls():
+    data = bytearray(open(os.path.join(HERE, "questions.xls"), "rb").read())
+    at = -1
+    for _ in range(7):  # LABELSST: type 0x00FD, length 10
+        at = data.index(b"\xfd\x00\x0a\x00", at + 1)
+    data[at + 2] = 0x40
+    with open(os.path.join(HERE, "damaged.xls"), "wb") as f:
+        f.write(data)
 
 
 if __name__ == "__main__":

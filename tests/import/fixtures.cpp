@@ -18,8 +18,11 @@ bool writeZip(const QString &path, const ZipEntries &entries)
         return false;
     for (const auto &[name, data] : entries) {
         // libzip reads the buffer only when the archive is closed, so it gets its own copy.
-        void *copy = malloc(std::size_t(qMax<qsizetype>(data.size(), 1)));
-        memcpy(copy, data.constData(), std::size_t(data.size()));
+        void *copy = nullptr;
+        if (!data.isEmpty()) {
+            copy = malloc(std::size_t(data.size()));
+            memcpy(copy, data.constData(), std::size_t(data.size()));
+        }
         zip_source_t *source = zip_source_buffer(archive, copy, zip_uint64_t(data.size()), 1);
         if (!source || zip_file_add(archive, name.toUtf8().constData(), source,
                                     ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {

@@ -97,9 +97,13 @@ void TestXlsReader::testRefusesABrokenFile_data()
     for (qsizetype i = 512; i < scrambled.size(); i += 3)
         scrambled[i] = char(scrambled[i] ^ 0xA5);
 
+    QFile damaged(QStringLiteral(QINGHE_TEST_DATA_DIR "/damaged.xls"));
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+
     QTest::newRow("truncated") << whole.left(whole.size() / 2);
     QTest::newRow("header only") << whole.left(512);
     QTest::newRow("scrambled") << scrambled;
+    QTest::newRow("record length that crashes FreeXL") << damaged.readAll();
 }
 
 void TestXlsReader::testRefusesABrokenFile()
