@@ -9,6 +9,21 @@
 
 namespace {
 
+// Far more relationships, sheets, number formats or cell styles than any
+// workbook has (a spreadsheet program allows some 64000 styles); a part with
+// more is hostile and would cost memory or time.
+constexpr qsizetype MaxPartItems = 65536;
+
+bool tooMany(qsizetype count)
+{
+    return count >= MaxPartItems;
+}
+
+QString tooManyMessage()
+{
+    return QStringLiteral("部件中的条目超过 %1 个。").arg(MaxPartItems);
+}
+
 QString attributeText(const char **attributes, const char *name)
 {
     const char *value = attributeValue(attributes, name);
@@ -55,6 +70,10 @@ public:
     {
         if (!isName(name, "Relationship"))
             return;
+        if (tooMany(m_result->size())) {
+            fail(tooManyMessage());
+            return;
+        }
         Relationship r;
         r.id = attributeText(attributes, "Id");
         r.type = attributeText(attributes, "Type");
@@ -94,7 +113,10 @@ public:
             const int tab = attributeText(attributes, "activeTab").toInt(&ok);
             m_result->activeTab = ok && tab >= 0 ? tab : 0;
         } else if (isName(name, "sheet")) {
-            m_result->sheetRelationshipIds.append(attributeText(attributes, "id"));
+            if (tooMany(m_result->sheetRelationshipIds.size()))
+                fail(tooManyMessage());
+            else
+                m_result->sheetRelationshipIds.append(attributeText(attributes, "id"));
         }
     }
     void endElement(const char *) override {}
@@ -123,7 +145,10 @@ public:
 
     void startElement(const char *name, const char **attributes) override
     {
-        if (isName(name, "numFmt")) {
+        if ((isName(name, "numFmt") && tooMany(m_customDate.size())) ||
+            (isName(name, "xf") && tooMany(qsizetype(m_result->size())))) {
+            fail(tooManyMessage());
+        } else if (isName(name, "numFmt")) {
             m_customDate.append({attributeText(attributes, "numFmtId").toInt(),
                                  isDateFormatCode(attributeText(attributes, "formatCode"))});
         } else if (isName(name, "cellXfs")) {

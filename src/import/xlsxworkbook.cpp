@@ -197,6 +197,12 @@ private:
 
     void startCell(const char **attributes)
     {
+        if (m_building.cells.size() >= std::size_t(MaxColumn)) {
+            fail(QStringLiteral("第 %1 行的单元格超过 %2 个。")
+                     .arg(m_building.number)
+                     .arg(MaxColumn));
+            return;
+        }
         const char *r = attributeValue(attributes, "r");
         const int column = r ? columnOfReference(r) : m_lastColumn + 1;
         if (column < 1 || column > MaxColumn) {

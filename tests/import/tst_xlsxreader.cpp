@@ -470,6 +470,11 @@ void TestXlsxReader::testRefusesBrokenOrHostilePackages_data()
     malformedStrings.sharedStrings = "<sst><si><t>a</si></sst>";
     QTest::newRow("malformed shared strings")
         << package(malformedStrings) << u"sharedStrings.xml"_s;
+    XlsxParts manyStyles = plain;
+    manyStyles.styles = "<styleSheet xmlns=\"" + Main + "\"><numFmts>" +
+                        QByteArray("<numFmt numFmtId=\"200\" formatCode=\"0\"/>").repeated(70000) +
+                        "</numFmts></styleSheet>";
+    QTest::newRow("too many number formats") << package(manyStyles) << u"65536"_s;
 }
 
 void TestXlsxReader::testRefusesBrokenOrHostilePackages()
@@ -536,6 +541,10 @@ void TestXlsxReader::testFailsAtTheCellWhereTheSheetBreaks_data()
     QTest::newRow("unknown cell type")
         << sheet(rows(1, 2) + "<row r=\"3\"><c r=\"C3\" t=\"zz\"><v>1</v></c></row>") << 2 << 3
         << u"zz"_s << true;
+    QTest::newRow("row of too many cells")
+        << sheet(rows(1, 2) + "<row r=\"3\">" + QByteArray("<c r=\"A3\"/>").repeated(20000) +
+                 "</row>")
+        << 2 << 3 << u"16384"_s << true;
 }
 
 void TestXlsxReader::testFailsAtTheCellWhereTheSheetBreaks()
