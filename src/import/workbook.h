@@ -61,8 +61,10 @@ public:
 // strings); rows are best read in increasing order, as an earlier row that is no
 // longer held restarts the stream. A cell of more than MaxCellTextBytes of text
 // fails.
-// .xls: the first worksheet, as the file format's reader cannot tell which
-// sheet was active when the workbook was saved.
+// .xls: the first worksheet, as the file format's reader (FreeXL) cannot tell
+// which sheet was active when the workbook was saved; it cannot see formula
+// results either, so a formula cell reads as empty, and a truth value reads as
+// the number 1 or 0. The sheet is read whole when the file is opened.
 //
 // Anything else (.csv, .ods, a text file, a password-protected workbook, a
 // broken or hostile zip) fails with a message that says the file cannot be read
