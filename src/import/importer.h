@@ -21,6 +21,14 @@ class QuestionBank;
 //
 // The import is all or nothing: emptying the bank (when asked) and every row
 // are one transaction, committed only when the data has ended well.
+//
+// Cells give their texts as CellValue::toText() writes them. A cell holding an
+// error value fails its row. The answer cell of a true/false row is compared
+// with the marker P2 as a value: a text exactly, an empty cell as empty text,
+// a number with the marker read as a decimal number, a truth value with the
+// marker read as TRUE or FALSE (any case) or a number (0 is false), a date
+// with the marker read as yyyy-M-d or yyyy/M/d, with or without H:m or H:m:s,
+// or as a time alone; a marker that cannot be read so fails the row.
 
 struct ImportResult
 {

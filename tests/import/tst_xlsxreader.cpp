@@ -416,6 +416,13 @@ void TestXlsxReader::testRefusesBrokenOrHostilePackages_data()
         fixtures::sharedStringsXml({"<t>a</t></si>" + QByteArray(64 << 20, '\n') + "<si><t>b</t>"});
     QTest::newRow("zip bomb in the shared strings") << package(sstBomb) << u"压缩炸弹"_s;
 
+    // Each entry claims 3.75 GiB in the central directory.
+    QByteArray claims = whole;
+    for (qsizetype at = claims.indexOf("PK\x01\x02"); at >= 0;
+         at = claims.indexOf("PK\x01\x02", at + 4))
+        claims.replace(at + 24, 4, QByteArray("\x00\x00\x00\xF0", 4));
+    QTest::newRow("declared sizes beyond the caps") << claims << u"压缩炸弹"_s;
+
     fixtures::ZipEntries many;
     for (int i = 0; i <= 10000; ++i)
         many.append({QStringLiteral("x/%1").arg(i), QByteArray()});
