@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutdialog.h"
+#include "app/composecommand.h"
 #include "app/fonts.h"
 #include "app/messagebox.h"
 #include "app/questionfinddialog.h"
@@ -8,6 +9,7 @@
 #include "app/searchpanel.h"
 #include "bank/questionview.h"
 #include "compose/settingsfile.h"
+#include "stats/ui/statisticsdialog.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -137,6 +139,8 @@ void Tfrm_grid::buildWindow()
     btn_about = addButton("btn_about", QStringLiteral("关于"), 741, QStringLiteral("about"), false);
     btn_quit = addButton("btn_quit", QStringLiteral("退出"), 855, QStringLiteral("quit"), false);
 
+    connect(btn_tj, &QPushButton::clicked, this, &Tfrm_grid::btn_tjClick);
+    connect(btn_juan, &QPushButton::clicked, this, &Tfrm_grid::btn_juanClick);
     connect(btn_Clear, &QPushButton::clicked, this, &Tfrm_grid::btn_ClearClick);
     connect(btn_clearJuan, &QPushButton::clicked, this, &Tfrm_grid::btn_clearJuanClick);
     connect(btn_Delete, &QPushButton::clicked, this, &Tfrm_grid::btn_DeleteClick);
@@ -223,6 +227,27 @@ void Tfrm_grid::runBankCommand(bool (QuestionBank::*command)(QString *))
         MessageBox::showError(this, error);
     // Shown again even after a failure, so the grid never stays empty.
     reopenView();
+}
+
+bool Tfrm_grid::writePendingEdits()
+{
+    // A failure is shown by the view's error signal.
+    return aq_t && aq_t->submit();
+}
+
+void Tfrm_grid::btn_tjClick()
+{
+    if (!writePendingEdits())
+        return;
+    Tfrm_tj dialog(AC, this);
+    dialog.exec();
+}
+
+void Tfrm_grid::btn_juanClick()
+{
+    if (!writePendingEdits())
+        return;
+    runComposeCommand(this, AC, *g_ini);
 }
 
 void Tfrm_grid::btn_ClearClick()

@@ -38,6 +38,8 @@ public:
     QuestionGrid *grid() const { return DBGridEh1; }
 
 public slots:
+    void btn_tjClick();
+    void btn_juanClick();
     void btn_ClearClick();
     void btn_clearJuanClick();
     void btn_DeleteClick();
@@ -59,6 +61,8 @@ private:
     // shows the file's rows again from the first.
     void runBankCommand(bool (QuestionBank::*command)(QString *));
     void reopenView();
+    // Writes the row being edited, so a command that reads the bank sees it.
+    bool writePendingEdits();
     void showFirstRow();
     void deleteCurrentRow();
     void search(const QString &text);

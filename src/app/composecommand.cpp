@@ -1,0 +1,40 @@
+#include "app/composecommand.h"
+
+#include "app/messagebox.h"
+#include "app/paperopener.h"
+#include "compose/document.h"
+#include "compose/docxwriter.h"
+#include "compose/paperviewer.h"
+#include "compose/paperwriter.h"
+#include "compose/ui/settingsdialog.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+
+void runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini)
+{
+    {
+        Tfrm_set dialog(bank, ini, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+
+    if (!PaperOpener::available()) {
+        MessageBox::showError(parent, WordConnectionFailedText);
+        return;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    Document paper;
+    QRandomGenerator random = QRandomGenerator::securelySeeded();
+    bool done = composePaper(bank, ini, random, paper, &error);
+    std::optional<QString> path;
+    if (done) {
+        path = createPaperPath(&error);
+        done = path && writeDocx(paper, *path, &error) && PaperOpener::open(*path, &error);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!done)
+        MessageBox::showError(parent, error);
+}

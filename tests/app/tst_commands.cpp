@@ -1,0 +1,203 @@
+// The main window's commands that open dialogs: 统计 and 组卷.
+#include "app/mainwindow.h"
+#include "app/messagebox.h"
+#include "app/paperopener.h"
+#include "app/questiongrid.h"
+#include "bank/questionview.h"
+#include "compose/docxread.h"
+#include "compose/settingsfile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+TQuestion question(const QString &number, const QString &stem, int type)
+{
+    TQuestion q;
+    q.题号 = number;
+    q.题干 = stem;
+    if (type < 2) {
+        q.A = QStringLiteral("甲");
+        q.B = QStringLiteral("乙");
+        q.C = QStringLiteral("丙");
+    }
+    q.答案 = QStringLiteral("A");
+    q.知识点 = QStringLiteral("细胞");
+    q.题型 = type;
+    return q;
+}
+
+// Runs check on the next modal dialog as soon as it shows, then closes it
+// with its button named buttonName (or rejects it when that is empty).
+void onNextDialog(std::function<void(QDialog *)> check, const QString &buttonName = QString())
+{
+    QTimer::singleShot(0, [check = std::move(check), buttonName] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            onNextDialog(check, buttonName);
+            return;
+        }
+        check(dialog);
+        if (auto *button = dialog->findChild<QPushButton *>(buttonName);
+            button && !buttonName.isEmpty())
+            button->click();
+        else
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts();
+    void testComposeCancelledInTheSettingsDialogMakesNoPaper();
+    void testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper();
+    void testComposeOpensThePaperWithAFlagJustSetInTheGrid();
+
+private:
+    std::unique_ptr<Tfrm_grid> openWindow();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCommands::init()
+{
+    MessageBox::reset();
+    // Answers every box that comes up, so none is left waiting for a click.
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    PaperOpener::catchPapers(true);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const QString path = m_dir->filePath(QStringLiteral("tkb.mdb"));
+    QString error;
+    QVERIFY2(QuestionBank::create(path, &error), qPrintable(error));
+    QuestionBank bank;
+    QVERIFY2(bank.open(path, &error), qPrintable(error));
+    for (int i = 1; i <= 6; ++i) {
+        const TQuestion q = question(QString::number(i), QStringLiteral("第%1题").arg(i), i % 2);
+        QVERIFY2(bank.AppendQuestion(q, &error), qPrintable(error));
+    }
+}
+
+void TestCommands::cleanup()
+{
+    MessageBox::reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<Tfrm_grid> TestCommands::openWindow()
+{
+    auto w = std::make_unique<Tfrm_grid>(m_dir->path());
+    if (!w->isOpen())
+        return nullptr;
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    return w;
+}
+
+void TestCommands::testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    QString grouping;
+    QStringList firstRow;
+    onNextDialog([&](QDialog *dialog) {
+        grouping = dialog->findChild<QComboBox *>(QStringLiteral("cbb_mode"))->currentText();
+        const auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGridEh1"));
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            firstRow << grid->model()->index(0, c).data().toString();
+    });
+    w->findChild<QPushButton *>(QStringLiteral("btn_tj"))->click();
+    QCOMPARE(grouping, QStringLiteral("题型"));
+    QCOMPARE(firstRow, (QStringList{QStringLiteral("单选"), QStringLiteral("3")}));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestCommands::testComposeCancelledInTheSettingsDialogMakesNoPaper()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    bool shown = false;
+    onNextDialog([&](QDialog *dialog) { shown = dialog->objectName() == u"frm_set"; });
+    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+    QVERIFY(shown);
+    QVERIFY(PaperOpener::caught().isEmpty());
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("lumo.ini"))));
+}
+
+void TestCommands::testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper()
+{
+    PaperOpener::catchPapers(false);
+    const auto w = openWindow();
+    QVERIFY(w);
+    onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+    QVERIFY(PaperOpener::caught().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Word连接失败"));
+    QCOMPARE(MessageBox::shown().first().icon, QMessageBox::Critical);
+    // The settings confirmed in the dialog stay stored.
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("lumo.ini"))));
+}
+
+void TestCommands::testComposeOpensThePaperWithAFlagJustSetInTheGrid()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    SettingsFile &ini = w->settings();
+    // No random questions: only flagged ones reach the paper.
+    for (int type = 0; type < QuestionTypeCount; ++type)
+        QVERIFY(ini.writeInteger(QStringLiteral("random_t%1").arg(type), 0));
+
+    // Flag question 3 (多选) and stay on its row: the edit is not yet written.
+    QuestionView *view = w->questionView();
+    const QModelIndex flag = view->index(2, QuestionView::Fixed);
+    w->grid()->setCurrentIndex(flag);
+    QVERIFY(view->setData(flag, Qt::Checked, Qt::CheckStateRole));
+
+    onNextDialog(
+        [](QDialog *dialog) {
+            // One random 多选 question besides the flagged one.
+            auto *random = dialog->findChild<QLineEdit *>(QStringLiteral("random_t1"));
+            random->setText(QStringLiteral("1"));
+        },
+        QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+
+    QVERIFY2(
+        MessageBox::shown().isEmpty(),
+        qPrintable(MessageBox::shown().isEmpty() ? QString() : MessageBox::shown().first().text));
+    QCOMPARE(PaperOpener::caught().size(), 1);
+    QString error;
+    const auto paragraphs = readDocxParagraphs(PaperOpener::caught().first(), &error);
+    QVERIFY2(paragraphs, qPrintable(error));
+    QStringList texts;
+    for (const DocxParagraph &p : *paragraphs)
+        texts << p.text();
+    QVERIFY2(texts.contains(QStringLiteral("一、多选(共2题，每题0分，共0分)")),
+             qPrintable(texts.join(u'|')));
+    QVERIFY2(texts.join(u'|').contains(QStringLiteral("第3题")), qPrintable(texts.join(u'|')));
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
