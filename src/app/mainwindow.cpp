@@ -2,6 +2,7 @@
 
 #include "app/aboutdialog.h"
 #include "app/composecommand.h"
+#include "app/filedialog.h"
 #include "app/fonts.h"
 #include "app/messagebox.h"
 #include "app/questionfinddialog.h"
@@ -9,8 +10,10 @@
 #include "app/searchpanel.h"
 #include "bank/questionview.h"
 #include "compose/settingsfile.h"
+#include "import/importer.h"
 #include "stats/ui/statisticsdialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
@@ -139,6 +142,7 @@ void Tfrm_grid::buildWindow()
     btn_about = addButton("btn_about", QStringLiteral("关于"), 741, QStringLiteral("about"), false);
     btn_quit = addButton("btn_quit", QStringLiteral("退出"), 855, QStringLiteral("quit"), false);
 
+    connect(btn_imp_xls, &QPushButton::clicked, this, &Tfrm_grid::btn_imp_xlsClick);
     connect(btn_tj, &QPushButton::clicked, this, &Tfrm_grid::btn_tjClick);
     connect(btn_juan, &QPushButton::clicked, this, &Tfrm_grid::btn_juanClick);
     connect(btn_Clear, &QPushButton::clicked, this, &Tfrm_grid::btn_ClearClick);
@@ -233,6 +237,40 @@ bool Tfrm_grid::writePendingEdits()
 {
     // A failure is shown by the view's error signal.
     return aq_t && aq_t->submit();
+}
+
+void Tfrm_grid::btn_imp_xlsClick()
+{
+    const bool emptyFirst =
+        MessageBox::show(nullptr, QMessageBox::Information, QString(),
+                         QStringLiteral("导入前是否删除现存所有记录？"),
+                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const QString file = FileDialog::getOpenFileName(this);
+    if (file.isEmpty() || !aq_t)
+        return;
+    QString error;
+    if (!aq_t->close(&error)) {
+        MessageBox::showError(this, error);
+        return;
+    }
+
+    // The caption shows the row being imported; the window repaints it, but
+    // takes no clicks or keys until the import is over.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ImportResult result =
+        importWorkbook(AC, file, emptyFirst, [this](const QString &questionNumber) {
+            setWindowTitle(questionNumber);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    setWindowTitle(ProductTitle);
+    QApplication::restoreOverrideCursor();
+
+    if (result.ok)
+        MessageBox::showResult(this, importSuccessMessage(result.count));
+    else
+        MessageBox::showResult(this, importFailureMessage(result.row), result.detail);
+    // After a failure the bank is as it was before, and shown so.
+    reopenView();
 }
 
 void Tfrm_grid::btn_tjClick()

@@ -38,6 +38,7 @@ public:
     QuestionGrid *grid() const { return DBGridEh1; }
 
 public slots:
+    void btn_imp_xlsClick();
     void btn_tjClick();
     void btn_juanClick();
     void btn_ClearClick();

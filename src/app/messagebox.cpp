@@ -5,9 +5,10 @@
 QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon icon,
                                              const QString &title, const QString &text,
                                              QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton)
+                                             QMessageBox::StandardButton defaultButton,
+                                             const QString &details)
 {
-    s_shown.append({icon, title, text, buttons});
+    s_shown.append({icon, title, text, buttons, details});
     if (s_automatic) {
         if (!s_answers.isEmpty())
             return s_answers.takeFirst();
@@ -21,12 +22,19 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon 
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    box.setDetailedText(details);
     return QMessageBox::StandardButton(box.exec());
 }
 
 void MessageBox::showError(QWidget *parent, const QString &text)
 {
     show(parent, QMessageBox::Critical, ProductTitle, text);
+}
+
+void MessageBox::showResult(QWidget *parent, const QString &text, const QString &details)
+{
+    show(parent, QMessageBox::NoIcon, ProductTitle, text, QMessageBox::Ok, QMessageBox::NoButton,
+         details);
 }
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)

@@ -15,15 +15,20 @@ public:
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QString details;
     };
 
     static QMessageBox::StandardButton
     show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+         const QString &details = QString());
 
     // The program's error box for a failed command: the error's own text.
     static void showError(QWidget *parent, const QString &text);
+    // A result in a plain box with OK; details, when given, behind a button.
+    static void showResult(QWidget *parent, const QString &text,
+                           const QString &details = QString());
 
     // Testing: once an answer is set, boxes are not shown. Each box takes the
     // next answer; when none is left it takes Cancel, No or Ok, whichever it has.

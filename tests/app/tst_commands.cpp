@@ -1,4 +1,5 @@
 // The main window's commands that open dialogs: 统计 and 组卷.
+#include "app/filedialog.h"
 #include "app/mainwindow.h"
 #include "app/messagebox.h"
 #include "app/paperopener.h"
@@ -67,6 +68,9 @@ private slots:
     void init();
     void cleanup();
 
+    void testImportAnsweredYesThenCancelledChangesNothing();
+    void testImportAddsTheSampleWorkbookAndRestoresTheCaption();
+    void testImportOfAnUnreadableFileAfterYesKeepsTheOldBank();
     void testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts();
     void testComposeCancelledInTheSettingsDialogMakesNoPaper();
     void testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper();
@@ -112,6 +116,62 @@ std::unique_ptr<Tfrm_grid> TestCommands::openWindow()
     if (!QTest::qWaitForWindowExposed(w.get()))
         return nullptr;
     return w;
+}
+
+void TestCommands::testImportAnsweredYesThenCancelledChangesNothing()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    FileDialog::setNextFileName(QString());
+    w->findChild<QPushButton *>(QStringLiteral("btn_imp_xls"))->click();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown &question = MessageBox::shown().first();
+    QCOMPARE(question.text, QStringLiteral("导入前是否删除现存所有记录？"));
+    QCOMPARE(question.title, QString());
+    QCOMPARE(question.icon, QMessageBox::Information);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(w->questionView()->rowCount(), 6);
+}
+
+void TestCommands::testImportAddsTheSampleWorkbookAndRestoresTheCaption()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::No);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    FileDialog::setNextFileName(
+        QStringLiteral(QINGHE_TEST_DATA_DIR "/../../examples/示例题库.xlsx"));
+    w->findChild<QPushButton *>(QStringLiteral("btn_imp_xls"))->click();
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已成功导入 40 条记录！"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("青禾组卷"));
+    QCOMPARE(w->questionView()->rowCount(), 46);
+    QCOMPARE(w->grid()->currentIndex().row(), 0);
+}
+
+void TestCommands::testImportOfAnUnreadableFileAfterYesKeepsTheOldBank()
+{
+    const QString notAWorkbook = m_dir->filePath(QStringLiteral("questions.xlsx"));
+    QFile file(notAWorkbook);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("题号,题干\n1,<b>x</b>\n");
+    file.close();
+
+    const auto w = openWindow();
+    QVERIFY(w);
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    FileDialog::setNextFileName(notAWorkbook);
+    w->findChild<QPushButton *>(QStringLiteral("btn_imp_xls"))->click();
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("在导入到第0行时发生错误，请检查!！"));
+    QVERIFY(!MessageBox::shown().last().details.isEmpty());
+    QCOMPARE(w->windowTitle(), QStringLiteral("青禾组卷"));
+    QCOMPARE(w->questionView()->rowCount(), 6);
 }
 
 void TestCommands::testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts()
