@@ -218,10 +218,10 @@ void QuestionGrid::applyColumns()
             m_frozen->setItemDelegateForColumn(c, nullptr);
             continue;
         }
-        const GridColumn &spec = columns().at(gridColumn);
-        titles[c] = spec.title;
+        const GridColumn &column = columns().at(gridColumn);
+        titles[c] = column.title;
         QAbstractItemDelegate *delegate =
-            spec.field == QStringLiteral("固定组卷")
+            column.field == QStringLiteral("固定组卷")
                 ? static_cast<QAbstractItemDelegate *>(m_checkDelegate)
                 : m_textDelegates.at(gridColumn);
         setItemDelegateForColumn(c, delegate);
