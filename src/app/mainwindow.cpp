@@ -257,11 +257,13 @@ void Tfrm_grid::btn_imp_xlsClick()
     // The caption shows the row being imported; the window repaints it, but
     // takes no clicks or keys until the import is over.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_importing = true;
     const ImportResult result =
         importWorkbook(AC, file, emptyFirst, [this](const QString &questionNumber) {
             setWindowTitle(questionNumber);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
+    m_importing = false;
     setWindowTitle(ProductTitle);
     QApplication::restoreOverrideCursor();
 
@@ -337,10 +339,20 @@ void Tfrm_grid::btn_quitClick()
 
 void Tfrm_grid::closeEvent(QCloseEvent *event)
 {
-    // The row being edited is written before the program ends; a failure is
-    // reported by the view's error signal.
-    if (aq_t)
-        aq_t->submit();
+    // An import keeps repainting the window; it ends before the program does.
+    if (m_importing) {
+        event->ignore();
+        return;
+    }
+    // The row being edited is written before the program ends. When that fails
+    // (the error is shown by the view's signal) the teacher decides.
+    if (aq_t && !aq_t->submit() &&
+        MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"),
+                         QStringLiteral("正在编辑的题目未能保存，仍要退出吗？"),
+                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 

@@ -76,6 +76,7 @@ private:
     std::unique_ptr<SettingsFile> g_ini;
     QString m_openError;
     bool m_rowsChanging = false;
+    bool m_importing = false;
 
     SearchPanel *m_searchPanel = nullptr;
     QuestionGrid *DBGridEh1 = nullptr;

@@ -8,8 +8,8 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon 
                                              QMessageBox::StandardButton defaultButton,
                                              const QString &details)
 {
-    s_shown.append({icon, title, text, buttons, details});
     if (s_automatic) {
+        s_shown.append({icon, title, text, buttons, details});
         if (!s_answers.isEmpty())
             return s_answers.takeFirst();
         for (auto safe : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {

@@ -33,6 +33,7 @@ public:
     // Testing: once an answer is set, boxes are not shown. Each box takes the
     // next answer; when none is left it takes Cancel, No or Ok, whichever it has.
     static void setNextAnswer(QMessageBox::StandardButton answer);
+    // The boxes that came up since the answers were first set.
     static const QList<Shown> &shown();
     static void reset();
 

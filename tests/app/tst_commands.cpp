@@ -144,7 +144,10 @@ void TestCommands::testImportAddsTheSampleWorkbookAndRestoresTheCaption()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     FileDialog::setNextFileName(
         QStringLiteral(QINGHE_TEST_DATA_DIR "/../../examples/示例题库.xlsx"));
+    // The window repaints while importing; a close request then is refused.
+    QTimer::singleShot(0, w.get(), [&w] { w->close(); });
     w->findChild<QPushButton *>(QStringLiteral("btn_imp_xls"))->click();
+    QVERIFY(w->isVisible());
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已成功导入 40 条记录！"));
     QCOMPARE(w->windowTitle(), QStringLiteral("青禾组卷"));

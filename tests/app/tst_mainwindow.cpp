@@ -83,6 +83,8 @@ private slots:
     void testFailingCommandShowsItsErrorAndTheWindowStaysUsable();
     void testAboutShowsVersionAndCloses();
     void testQuitClosesTheWindow();
+    void testQuitWithAnEditThatCannotBeWrittenAsksFirst_data();
+    void testQuitWithAnEditThatCannotBeWrittenAsksFirst();
 
 private:
     std::unique_ptr<Tfrm_grid> openWindow();
@@ -623,6 +625,45 @@ void TestMainWindow::testQuitClosesTheWindow()
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_quit")), Qt::LeftButton);
     QVERIFY(!w->isVisible());
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::testQuitWithAnEditThatCannotBeWrittenAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("stay") << int(QMessageBox::No) << false;
+    QTest::newRow("quit anyway") << int(QMessageBox::Yes) << true;
+}
+
+void TestMainWindow::testQuitWithAnEditThatCannotBeWrittenAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    const auto w = openWindow();
+    QVERIFY(w);
+    QuestionView *view = w->questionView();
+    const QModelIndex stem = view->index(0, col(QuestionView::Stem));
+    w->grid()->setCurrentIndex(stem);
+    QVERIFY(view->setData(stem, QStringLiteral("改过的题干")));
+    // Another program takes the question table away, so the edit cannot be written.
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(bankPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("alter table t rename to t_moved")),
+                 qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    MessageBox::setNextAnswer(QMessageBox::Ok); // the write's error
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    w->findChild<QPushButton *>(QStringLiteral("btn_quit"))->click();
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().last().text,
+             QStringLiteral("正在编辑的题目未能保存，仍要退出吗？"));
+    QCOMPARE(w->isVisible(), !closed);
 }
 
 QTEST_MAIN(TestMainWindow)
