@@ -210,6 +210,11 @@ bool SettingsFile::writeString(const QString &key, const QString &value, QString
         return false;
     };
 
+    // Without a GBK codec every key would be written as empty bytes.
+    static const bool gbkAvailable = QStringEncoder(FileEncoding).isValid();
+    if (!gbkAvailable)
+        return fail();
+
     // An existing file that cannot be read must not be replaced by one holding a single key.
     QByteArray content;
     QFile current(m_path);
