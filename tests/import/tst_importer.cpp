@@ -93,7 +93,7 @@ private slots:
     void testAFailedImportLeavesTheBankAsItWas();
     void testAMillionRowSheetEndingAtRowTwoImportsNothing();
     void testImportsAnXlsWorkbook();
-    void testImportsTheSampleWorkbook();
+    void testReportsProgressWithTheRowsNumberNowAndThen();
     void testMessagesHaveTheirTexts();
 
 private:
@@ -440,7 +440,24 @@ void TestImporter::testImportsAnXlsWorkbook()
     QCOMPARE(rows[3].section(u'|', 4, 4), u"×"_s);
 }
 
-void TestImporter::testImportsTheSampleWorkbook() {}
+void TestImporter::testReportsProgressWithTheRowsNumberNowAndThen()
+{
+    QList<Row> rows;
+    for (int i = 1; i <= 3000; ++i)
+        rows.append(Row{u"Q%1"_s.arg(i), u"点"_s, u"问答"_s, u"题干"_s});
+    QVERIFY(fixtures::writeWorkbook(path(u"q.xlsx"_s), layout(rows)));
+
+    QStringList reported;
+    const ImportResult r =
+        importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false,
+                       [&reported](const QString &number) { reported.append(number); });
+    QVERIFY2(r.ok, qPrintable(describe(r)));
+    QCOMPARE(r.count, 3000);
+    // The first row at once, then at most one row every few dozen milliseconds.
+    QVERIFY(!reported.isEmpty());
+    QCOMPARE(reported.first(), u"Q1"_s);
+    QVERIFY2(reported.size() < 300, qPrintable(QString::number(reported.size())));
+}
 
 void TestImporter::testMessagesHaveTheirTexts()
 {
