@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,7 @@ private slots:
     void testComposeCancelledInTheSettingsDialogMakesNoPaper();
     void testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper();
     void testComposeOpensThePaperWithAFlagJustSetInTheGrid();
+    void testComposeThatFailsShowsWhyAndOpensNoPaper();
 
 private:
     std::unique_ptr<Tfrm_grid> openWindow();
@@ -260,6 +263,30 @@ void TestCommands::testComposeOpensThePaperWithAFlagJustSetInTheGrid()
     QVERIFY2(texts.contains(QStringLiteral("一、多选(共2题，每题0分，共0分)")),
              qPrintable(texts.join(u'|')));
     QVERIFY2(texts.join(u'|').contains(QStringLiteral("第3题")), qPrintable(texts.join(u'|')));
+}
+
+void TestCommands::testComposeThatFailsShowsWhyAndOpensNoPaper()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    // Another program takes the question table away after the dialog counted it.
+    onNextDialog(
+        [this](QDialog *) {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(m_dir->filePath(QStringLiteral("tkb.mdb")));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("alter table t rename to t_moved")));
+        },
+        QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    QVERIFY(PaperOpener::caught().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("no such table")),
+             qPrintable(MessageBox::shown().first().text));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestCommands)
