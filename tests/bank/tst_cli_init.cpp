@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "clirun.h"
+
 class TestCliInit : public QObject
 {
     Q_OBJECT
@@ -13,28 +15,12 @@ private slots:
     void testInitMakesABankTheProgramOpens();
     void testInitRefusesAnExistingBankAndChangesNothing();
     void testInitWithArgumentsIsAUsageError();
-
-private:
-    struct Run
-    {
-        int exitCode;
-        QString out;
-    };
-    static Run run(const QString &dir, const QStringList &args)
-    {
-        QProcess p;
-        p.setWorkingDirectory(dir);
-        p.start(QStringLiteral(QINGHE_CLI_PATH), args);
-        if (!p.waitForFinished(60000))
-            return {-1, {}};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
-    }
 };
 
 void TestCliInit::testInitMakesABankTheProgramOpens()
 {
     QTemporaryDir dir;
-    const Run r = run(dir.path(), {QStringLiteral("init")});
+    const CliRun r = runCli(dir.path(), {QStringLiteral("init")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("已新建空题库 tkb.mdb。\n"));
 
@@ -48,7 +34,7 @@ void TestCliInit::testInitMakesABankTheProgramOpens()
 void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
 {
     QTemporaryDir dir;
-    QCOMPARE(run(dir.path(), {QStringLiteral("init")}).exitCode, 0);
+    QCOMPARE(runCli(dir.path(), {QStringLiteral("init")}).exitCode, 0);
     const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
     {
         QuestionBank bank;
@@ -62,7 +48,7 @@ void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
     const QByteArray before = file.readAll();
     file.close();
 
-    const Run r = run(dir.path(), {QStringLiteral("init")});
+    const CliRun r = runCli(dir.path(), {QStringLiteral("init")});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, QStringLiteral("tkb.mdb 已存在，未做任何改动。\n"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -72,7 +58,7 @@ void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
 void TestCliInit::testInitWithArgumentsIsAUsageError()
 {
     QTemporaryDir dir;
-    QCOMPARE(run(dir.path(), {QStringLiteral("init"), QStringLiteral("x.mdb")}).exitCode, 2);
+    QCOMPARE(runCli(dir.path(), {QStringLiteral("init"), QStringLiteral("x.mdb")}).exitCode, 2);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tkb.mdb"))));
 }
 

@@ -1,3 +1,4 @@
+#include "clirun.h"
 #include "composefixture.h"
 #include "docxread.h"
 
@@ -20,30 +21,14 @@ private slots:
     void testUnwritablePaperFails();
 
 private:
-    struct Result
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = CliRun;
     static Result run(const QString &folder, const QStringList &args);
     static QByteArray readAll(const QString &path);
 };
 
 TestCliCompose::Result TestCliCompose::run(const QString &folder, const QStringList &args)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(QINGHE_CLI_PATH), QStringList{u"compose"_s} + args);
-    Result result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runCli(folder, QStringList{u"compose"_s} + args);
 }
 
 QByteArray TestCliCompose::readAll(const QString &path)

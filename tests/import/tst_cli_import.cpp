@@ -7,26 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "clirun.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run
+CliRun run(const QString &dir, const QStringList &args)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(QINGHE_CLI_PATH), QStringList{u"import"_s} + args);
-    if (!p.waitForFinished(60000))
-        return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runCli(dir, QStringList{u"import"_s} + args);
 }
 
 int questionCount(const QString &bankPath)
@@ -74,7 +63,7 @@ void TestCliImport::init()
 void TestCliImport::testImportReportsTheCountOnStdout()
 {
     const QString xls = QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls");
-    Run r = run(m_dir->path(), {xls});
+    CliRun r = run(m_dir->path(), {xls});
     QCOMPARE(r.out, u"已成功导入 5 条记录！\n"_s);
     QCOMPARE(r.exitCode, 0);
     r = run(m_dir->path(), {xls});
@@ -91,7 +80,7 @@ void TestCliImport::testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr()
     const fixtures::Cells cells{
         {{1, 16}, u";"_s}, {{2, 3}, u"问答"_s}, {{3, 3}, u"单选"_s}, {{3, 7}, u"甲;乙"_s}};
     QVERIFY(fixtures::writeWorkbook(m_dir->filePath(u"题库.xlsx"_s), cells));
-    const Run r = run(m_dir->path(), {u"--replace"_s, u"题库.xlsx"_s});
+    const CliRun r = run(m_dir->path(), {u"--replace"_s, u"题库.xlsx"_s});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, u"在导入到第3行时发生错误，请检查!！\n"_s);
     QVERIFY2(r.err.contains(u"G3"), qPrintable(r.err));
@@ -110,7 +99,7 @@ void TestCliImport::testWrongUsageExitsWithTwo_data()
 void TestCliImport::testWrongUsageExitsWithTwo()
 {
     QFETCH(QStringList, args);
-    const Run r = run(m_dir->path(), args);
+    const CliRun r = run(m_dir->path(), args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
 }
@@ -118,7 +107,7 @@ void TestCliImport::testWrongUsageExitsWithTwo()
 void TestCliImport::testAMissingBankIsTheBanksError()
 {
     QVERIFY(QFile::remove(m_bank));
-    const Run r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
+    const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.contains(u"tkb.mdb"), qPrintable(r.out));
     QVERIFY(!QFile::exists(m_bank));

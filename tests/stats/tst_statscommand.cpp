@@ -6,32 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "clirun.h"
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QString &dir, const QStringList &args)
-{
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.start(QStringLiteral(QINGHE_CLI_PATH), args);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 } // namespace
 
@@ -89,7 +70,7 @@ void TestStatsCommand::testPrintsEachGroupingAsTabSeparatedRows()
     QFETCH(QString, printed);
     addSmallBank(*m_fixture);
 
-    const Run run = runCli(m_dir, args);
+    const CliRun run = runCli(m_dir, args);
 
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, printed);
@@ -110,7 +91,7 @@ void TestStatsCommand::testWrongUsageIsRefused()
     QFETCH(QStringList, args);
     addSmallBank(*m_fixture);
 
-    const Run run = runCli(m_dir, args);
+    const CliRun run = runCli(m_dir, args);
 
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
@@ -121,7 +102,7 @@ void TestStatsCommand::testWrongUsageIsRefused()
 void TestStatsCommand::testMissingBankFailsAndCreatesNothing()
 {
     QTemporaryDir empty;
-    const Run run = runCli(empty.path(), {u"stats"_s});
+    const CliRun run = runCli(empty.path(), {u"stats"_s});
 
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QString());
@@ -136,7 +117,7 @@ void TestStatsCommand::testMissingViewFailsWithTheEngineMessage()
     QVERIFY2(runRawSql(m_fixture->path(), u"drop view "_s + StatisticsQueryNames[3], &error),
              qPrintable(error));
 
-    const Run failed = runCli(m_dir, {u"stats"_s, u"知识点-题型"_s});
+    const CliRun failed = runCli(m_dir, {u"stats"_s, u"知识点-题型"_s});
     QCOMPARE(failed.exitCode, 1);
     QCOMPARE(failed.out, QString());
     QVERIFY2(failed.err.contains(u"no such table: "_s + StatisticsQueryNames[3]),
@@ -149,7 +130,7 @@ void TestStatsCommand::testControlCharactersInAValueKeepItOnItsRow()
 {
     m_fixture->add(0, u"题干"_s, false, u"力\t学\n第一\r节"_s);
 
-    const Run run = runCli(m_dir, {u"stats"_s, u"知识点"_s});
+    const CliRun run = runCli(m_dir, {u"stats"_s, u"知识点"_s});
 
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, u"知识点\t数量\n力 学 第一 节\t1\n"_s);
