@@ -380,15 +380,23 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         setError(error, sqlText(snapshot.lastError()));
         return std::nullopt;
     }
+    // Nothing is written inside it; should releasing ever fail, rolling back
+    // first keeps the connection from staying in a transaction.
+    const auto endSnapshot = [&snapshot] {
+        if (!snapshot.exec(Sql::EndSnapshot.toString())) {
+            snapshot.exec(Sql::AbandonSnapshot.toString());
+            snapshot.exec(Sql::EndSnapshot.toString());
+        }
+    };
     auto fail = [&](const QSqlQuery &q) {
         setError(error, sqlText(q.lastError()));
-        snapshot.exec(Sql::EndSnapshot.toString());
+        endSnapshot();
         return std::nullopt;
     };
 
     auto candidates = readIds(Sql::SelectCandidateIds, k, error);
     if (!candidates) {
-        snapshot.exec(Sql::EndSnapshot.toString());
+        endSnapshot();
         return std::nullopt;
     }
     QList<qint64> &ids = *candidates;
@@ -406,7 +414,7 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
     if (picks > 0) {
         const auto rows = listedQuestions(ids, error);
         if (!rows) {
-            snapshot.exec(Sql::EndSnapshot.toString());
+            endSnapshot();
             return std::nullopt;
         }
         QHash<qint64, qsizetype> drawnAt;
@@ -428,7 +436,7 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
         while (q.next())
             result.append(readQuestion(q));
     }
-    snapshot.exec(Sql::EndSnapshot.toString());
+    endSnapshot();
     return result;
 }
 

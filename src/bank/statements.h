@@ -46,6 +46,7 @@ inline constexpr QStringView SelectFixedOfType =
 // A read snapshot over several statements; a savepoint nests inside the import's transaction.
 inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
 inline constexpr QStringView EndSnapshot = u"release snapshot";
+inline constexpr QStringView AbandonSnapshot = u"rollback to snapshot";
 
 // --- The question view ---
 // Read type by type through the type index (cross join fixes that order), far
