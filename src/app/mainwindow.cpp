@@ -3,9 +3,9 @@
 #include "app/aboutdialog.h"
 #include "app/composecommand.h"
 #include "app/filedialog.h"
+#include "app/finddialog.h"
 #include "app/fonts.h"
 #include "app/messagebox.h"
-#include "app/questionfinddialog.h"
 #include "app/questiongrid.h"
 #include "app/searchpanel.h"
 #include "bank/questionview.h"
@@ -370,20 +370,29 @@ void Tfrm_grid::search(const QString &text)
 void Tfrm_grid::showFindDialog()
 {
     if (!m_findDialog) {
-        m_findDialog = new QuestionFindDialog(DBGridEh1, this);
+        m_findDialog = new FindDialog(
+            [grid = DBGridEh1](const QString &text, Qt::CaseSensitivity cs, bool backwards) {
+                const QModelIndex found = grid->findCell(text, cs, backwards);
+                grid->goToCell(found);
+                return found.isValid();
+            },
+            this);
         m_findDialog->setText(m_searchPanel->text());
     }
-    m_findDialog->show();
-    m_findDialog->raise();
-    m_findDialog->activateWindow();
+    m_findDialog->showForSearch();
 }
 
 void Tfrm_grid::findNext()
 {
-    if (m_findDialog)
-        m_findDialog->findNext();
-    else
+    if (!m_findDialog) {
         showFindDialog();
+        return;
+    }
+    // A closed dialog comes back when there is nothing to find, so its note is seen.
+    if (!m_findDialog->findNext() && m_findDialog->isHidden()) {
+        m_findDialog->show();
+        m_findDialog->raise();
+    }
 }
 
 void Tfrm_grid::updateRowCount()

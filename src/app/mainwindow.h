@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QuestionFindDialog;
+class FindDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -80,7 +80,7 @@ private:
 
     SearchPanel *m_searchPanel = nullptr;
     QuestionGrid *DBGridEh1 = nullptr;
-    QuestionFindDialog *m_findDialog = nullptr;
+    FindDialog *m_findDialog = nullptr;
     QFrame *pnl_bottom = nullptr;
     QFrame *pnl_btns = nullptr;
     QPushButton *btn_imp_xls = nullptr;

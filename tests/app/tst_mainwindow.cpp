@@ -80,6 +80,7 @@ private slots:
     void testNewRowIsStoredOnlyWhenSomethingWasEntered();
     void testSearchPanelListsOnlyMatchingQuestions();
     void testFindDialogMovesToTheNextMatch();
+    void testFindNextKeySearchesOnAfterTheDialogIsClosed();
     void testFailingCommandShowsItsErrorAndTheWindowStaysUsable();
     void testAboutShowsVersionAndCloses();
     void testQuitClosesTheWindow();
@@ -93,6 +94,7 @@ private:
     int countInFile(const QString &where) const;
     QString stemInFile(const QString &number) const;
     void clickAt(Tfrm_grid &w, int row, QuestionView::Column column);
+    QDialog *findFromTheTop(Tfrm_grid &w, const QString &text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -535,28 +537,64 @@ void TestMainWindow::testSearchPanelListsOnlyMatchingQuestions()
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
+// Opens the find dialog with Ctrl+F from the first row and searches the text;
+// the dialog, or null when it did not open.
+QDialog *TestMainWindow::findFromTheTop(Tfrm_grid &w, const QString &text)
+{
+    w.grid()->setCurrentIndex(w.grid()->model()->index(0, col(QuestionView::Number)));
+    QTest::keySequence(&w, QKeySequence::Find);
+    auto *dialog = w.findChild<QDialog *>(QStringLiteral("dlg_find"));
+    if (!dialog || !dialog->isVisible())
+        return nullptr;
+    typeText(dialog->findChild<QLineEdit *>(QStringLiteral("edt_find")), text);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
+                      Qt::LeftButton);
+    return dialog;
+}
+
 void TestMainWindow::testFindDialogMovesToTheNextMatch()
 {
     const auto w = openWindow();
     QVERIFY(w);
-    w->grid()->setCurrentIndex(w->grid()->model()->index(0, col(QuestionView::Number)));
-    QTest::keySequence(w.get(), QKeySequence::Find);
-    auto *dialog = w->findChild<QDialog *>(QStringLiteral("dlg_find"));
+    QDialog *dialog = findFromTheTop(*w, QStringLiteral("叶绿体"));
     QVERIFY(dialog);
-    QVERIFY(dialog->isVisible());
-    typeText(dialog->findChild<QLineEdit *>(QStringLiteral("edt_find")), QStringLiteral("叶绿体"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
-                      Qt::LeftButton);
     const QModelIndex found = w->grid()->currentIndex();
     QVERIFY(found.data().toString().contains(QStringLiteral("叶绿体")));
     QCOMPARE(found.column(), col(QuestionView::Stem));
 
-    MessageBox::setNextAnswer(QMessageBox::Ok);
     dialog->findChild<QLineEdit *>(QStringLiteral("edt_find"))->setText(QStringLiteral("线粒体"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
                       Qt::LeftButton);
     QCOMPARE(w->grid()->currentIndex(), found);
-    QCOMPARE(MessageBox::shown().constLast().text, QStringLiteral("找不到“线粒体”。"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lbl_status"))->text(),
+             QStringLiteral("找不到“线粒体”。"));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::testFindNextKeySearchesOnAfterTheDialogIsClosed()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    QDialog *dialog = findFromTheTop(*w, QStringLiteral("叶绿体"));
+    QVERIFY(dialog);
+    const QModelIndex found = w->grid()->currentIndex();
+    QVERIFY(found.data().toString().contains(QStringLiteral("叶绿体")));
+    dialog->close();
+
+    // The key searches on without the dialog, which stays closed.
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, col(QuestionView::Number)));
+    QTest::keySequence(w.get(), QKeySequence::FindNext);
+    QCOMPARE(w->grid()->currentIndex(), found);
+    QVERIFY(dialog->isHidden());
+
+    // A miss brings the dialog back with its note.
+    dialog->findChild<QLineEdit *>(QStringLiteral("edt_find"))->setText(QStringLiteral("线粒体"));
+    QTest::keySequence(w.get(), QKeySequence::FindNext);
+    QCOMPARE(w->grid()->currentIndex(), found);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lbl_status"))->text(),
+             QStringLiteral("找不到“线粒体”。"));
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestMainWindow::testFailingCommandShowsItsErrorAndTheWindowStaysUsable()

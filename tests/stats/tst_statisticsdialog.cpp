@@ -1,7 +1,7 @@
 #include "statsbank.h"
 
+#include "app/finddialog.h"
 #include "app/messagebox.h"
-#include "stats/ui/finddialog.h"
 #include "stats/ui/statisticsdialog.h"
 
 #include <QComboBox>

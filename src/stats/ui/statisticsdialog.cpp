@@ -1,10 +1,11 @@
 #include "stats/ui/statisticsdialog.h"
 
+#include "app/finddialog.h"
 #include "app/messagebox.h"
 #include "bank/questionbank.h"
 #include "stats/groupings.h"
 #include "stats/statisticsmodel.h"
-#include "stats/ui/finddialog.h"
+#include "stats/ui/gridfind.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -78,10 +79,12 @@ void Tfrm_tj::cbb_modeChange()
 
 void Tfrm_tj::showFind()
 {
-    if (!m_find)
-        m_find = new FindDialog(DBGridEh1, this);
-    m_find->show();
-    m_find->raise();
-    m_find->activateWindow();
-    m_find->prepare();
+    if (!m_find) {
+        m_find = new FindDialog(
+            [grid = DBGridEh1](const QString &text, Qt::CaseSensitivity cs, bool backwards) {
+                return findNextInGrid(grid, text, cs, backwards);
+            },
+            this);
+    }
+    m_find->showForSearch();
 }
