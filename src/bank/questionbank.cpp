@@ -448,14 +448,14 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
 
 bool QuestionBank::AppendQuestion(const TQuestion &question, QString *error, qint64 *newId)
 {
-    sqlite3 *db = sqliteHandle(database());
-    if (!db) {
-        setError(error, QStringLiteral("题库未打开"));
-        return false;
-    }
     // Bound straight through SQLite: through QSqlQuery the binding alone takes
     // longer than the insert.
     if (!m_appendStatement) {
+        sqlite3 *db = sqliteHandle(database());
+        if (!db) {
+            setError(error, QStringLiteral("题库未打开"));
+            return false;
+        }
         const QByteArray sql = Sql::AppendQuestion.toUtf8();
         if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                &m_appendStatement, nullptr) != SQLITE_OK) {
@@ -466,6 +466,8 @@ bool QuestionBank::AppendQuestion(const TQuestion &question, QString *error, qin
         }
     }
     sqlite3_stmt *s = m_appendStatement;
+    // Looking the handle up through Qt for every row would cost more than a bind.
+    sqlite3 *db = sqlite3_db_handle(s);
     const TQuestion &x = question;
     int i = 0;
     // The texts outlive the step, so SQLite need not copy them; a null text stays NULL.
