@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -126,11 +128,17 @@ int importChild(const QString &path)
         print(importFailureMessage(r.row) + u" "_s + r.detail);
         return 1;
     }
-    print(QStringLiteral("  %1 questions in %2 ms (%3 progress calls); peak memory %4 MiB")
-              .arg(r.count)
-              .arg(ms, 0, 'f', 0)
-              .arg(calls)
-              .arg(peakMiB(), 0, 'f', 1));
+    // The reading runs on a thread of its own, so CPU time may exceed the wall time.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    print(
+        QStringLiteral("  %1 questions in %2 ms (%3 progress calls); CPU %4 s; peak memory %5 MiB")
+            .arg(r.count)
+            .arg(ms, 0, 'f', 0)
+            .arg(calls)
+            .arg(seconds(usage.ru_utime) + seconds(usage.ru_stime), 0, 'f', 2)
+            .arg(peakMiB(), 0, 'f', 1));
     return 0;
 }
 

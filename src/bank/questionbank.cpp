@@ -125,6 +125,18 @@ QString containsPattern(const QString &text)
     return u'%' + escaped + u'%';
 }
 
+// The connection's own SQLite handle, for what QSqlQuery makes slow; nullptr
+// when the bank is not open.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3 *const *>(handle.constData())
+               : nullptr;
+}
+
 // A null QVariant leaves the field alone in UpdateQuestion; an edited empty
 // text must still be written, so it is bound as non-null empty text.
 QVariant changedText(const std::optional<QString> &value)
@@ -297,7 +309,9 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
 
 void QuestionBank::close()
 {
-    m_appendQuery.reset();
+    // Finalized before its connection closes, which it would otherwise keep open.
+    sqlite3_finalize(m_appendStatement);
+    m_appendStatement = nullptr;
     if (m_connectionName.isEmpty())
         return;
     {
@@ -442,30 +456,52 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
 
 bool QuestionBank::AppendQuestion(const TQuestion &question, QString *error, qint64 *newId)
 {
-    if (!m_appendQuery) {
-        m_appendQuery = std::make_unique<QSqlQuery>(database());
-        if (!m_appendQuery->prepare(Sql::AppendQuestion.toString())) {
-            setError(error, sqlText(m_appendQuery->lastError()));
-            m_appendQuery.reset();
+    // Bound straight through SQLite: through QSqlQuery the binding alone takes
+    // longer than the insert.
+    if (!m_appendStatement) {
+        sqlite3 *db = sqliteHandle(database());
+        if (!db) {
+            setError(error, QStringLiteral("题库未打开"));
+            return false;
+        }
+        const QByteArray sql = Sql::AppendQuestion.toUtf8();
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &m_appendStatement, nullptr) != SQLITE_OK) {
+            setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_finalize(m_appendStatement);
+            m_appendStatement = nullptr;
             return false;
         }
     }
-    QSqlQuery &q = *m_appendQuery;
+    sqlite3_stmt *s = m_appendStatement;
+    // Looking the handle up through Qt for every row would cost more than a bind.
+    sqlite3 *db = sqlite3_db_handle(s);
     const TQuestion &x = question;
     int i = 0;
+    // The texts outlive the step, so SQLite need not copy them; a null text stays NULL.
+    const auto bindText = [&](const QString &text) {
+        ++i;
+        if (text.isNull())
+            sqlite3_bind_null(s, i);
+        else
+            sqlite3_bind_text16(s, i, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    };
     for (const QString *text : {&x.题号, &x.题干, &x.A, &x.B, &x.C, &x.D, &x.E, &x.F, &x.答案})
-        q.bindValue(i++, *text);
-    q.bindValue(i++, x.固定组卷 ? 1 : 0);
-    q.bindValue(i++, x.知识点);
-    q.bindValue(i++, x.题型);
-    q.bindValue(i++, x.解析);
-    q.bindValue(i++, x.出处);
-    if (!q.exec()) {
-        setError(error, sqlText(q.lastError()));
+        bindText(*text);
+    sqlite3_bind_int(s, ++i, x.固定组卷 ? 1 : 0);
+    bindText(x.知识点);
+    sqlite3_bind_int(s, ++i, x.题型);
+    bindText(x.解析);
+    bindText(x.出处);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE)
+        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE)
         return false;
-    }
     if (newId)
-        *newId = q.lastInsertId().toLongLong();
+        *newId = sqlite3_last_insert_rowid(db);
     return true;
 }
 
@@ -545,10 +581,7 @@ std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
 std::optional<QList<qint64>> QuestionBank::readIds(QStringView statement, const QVariant &parameter,
                                                    QString *error) const
 {
-    const QVariant handle = database().driver()->handle();
-    sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                      ? *static_cast<sqlite3 *const *>(handle.constData())
-                      : nullptr;
+    sqlite3 *db = sqliteHandle(database());
     if (!db) {
         setError(error, QStringLiteral("题库未打开"));
         return std::nullopt;

@@ -12,8 +12,8 @@
 
 class QRandomGenerator;
 class QSqlDatabase;
-class QSqlQuery;
 class QVariant;
+struct sqlite3_stmt;
 
 // Number of questions for one type code (codes outside 0..3 may occur).
 struct TypeCount
@@ -132,6 +132,6 @@ private:
 
     QString m_connectionName;
     QString m_path;
-    // Kept prepared: the import appends row after row.
-    std::unique_ptr<QSqlQuery> m_appendQuery;
+    // Kept prepared while the connection is open: the import appends row after row.
+    sqlite3_stmt *m_appendStatement = nullptr;
 };

@@ -7,7 +7,12 @@
 
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,13 +52,13 @@ public:
     CellValue value(int row, int column)
     {
         QString error;
-        const auto value = m_workbook.cell(row, column, &error);
+        auto value = m_workbook.cell(row, column, &error);
         if (!value)
             throw Failure{error};
         if (value->kind == CellValue::Kind::Error)
             throw Failure{
                 QStringLiteral("单元格 %1 含错误值 %2。").arg(cellName(row, column), value->text)};
-        return *value;
+        return std::move(*value);
     }
 
     QString text(int row, int column) { return value(row, column).toText(); }
@@ -173,13 +178,10 @@ void readOptions(RowReader &reader, int row, const QString &separator, TQuestion
         *fields[std::size_t(i)] = parts[i];
 }
 
-TQuestion readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p,
-                       const ImportProgress &progress)
+TQuestion readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p)
 {
     TQuestion q;
     q.题号 = reader.text(row, ColumnNumber);
-    if (progress)
-        progress(q.题号);
     q.知识点 = reader.text(row, ColumnPoint);
     q.题型 = TypeCodeFromName(typeText);
     q.题干 = reader.text(row, ColumnStem);
@@ -196,6 +198,145 @@ TQuestion readQuestion(RowReader &reader, int row, const QString &typeText, cons
         readOptions(reader, row, p.separator, q);
     return q;
 }
+
+// A question read from the workbook, and its row.
+struct ReadRow
+{
+    int row = 0;
+    TQuestion question;
+};
+using Batch = std::vector<ReadRow>;
+
+// What a read row holds in memory, roughly.
+qsizetype bytesOf(const ReadRow &r)
+{
+    const TQuestion &q = r.question;
+    qsizetype chars = 0;
+    for (const QString *text : {&q.题号, &q.题干, &q.A, &q.B, &q.C, &q.D, &q.E, &q.F, &q.答案,
+                                &q.知识点, &q.解析, &q.出处})
+        chars += text->size();
+    return qsizetype(sizeof(ReadRow)) + 2 * chars;
+}
+
+// Reads the workbook's questions on a thread of its own, ahead of the caller,
+// so that reading and storing overlap. The rows wait in a queue bounded in
+// bytes, so memory stays flat whatever the size of the workbook: at most about
+// three of the largest rows a sheet may hold (one being read, one waiting, one
+// being stored).
+class ReadAhead
+{
+public:
+    // Rows go on in batches, to spare both threads a handover per row.
+    static constexpr qsizetype BatchBytes = 256 * 1024;
+    static constexpr qsizetype MaxQueuedBytes = 4 * 1024 * 1024;
+
+    explicit ReadAhead(Workbook &workbook)
+        : m_thread([this, &workbook] { read(workbook); })
+    {
+    }
+    // Stops the reading where it is, whenever the caller gives up.
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // The next rows in order; false once every row read has been taken.
+    bool next(Batch *batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_finished || !m_queue.empty(); });
+        if (m_queue.empty())
+            return false;
+        *batch = std::move(m_queue.front().rows);
+        m_queuedBytes -= m_queue.front().bytes;
+        m_queue.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Once next() has returned false: the row counter where reading ended (the
+    // first blank row, or the row that failed) and, after a failure, why.
+    int endRow() const { return m_endRow; }
+    const std::optional<QString> &failure() const { return m_failure; }
+
+private:
+    struct Queued
+    {
+        Batch rows;
+        qsizetype bytes = 0;
+    };
+
+    // The parameter cells, then the questions down to the first blank type text.
+    void read(Workbook &workbook)
+    {
+        RowReader reader(workbook);
+        int row = FirstQuestionRow;
+        Queued batch;
+        try {
+            Parameters p;
+            p.separator = reader.text(1, ColumnSeparator);
+            p.marker = reader.text(2, ColumnMarker);
+            p.equalText = reader.text(2, ColumnAnswerTexts);
+            p.otherText = reader.text(3, ColumnAnswerTexts);
+
+            for (;; ++row) {
+                const QString typeText = reader.text(row, ColumnType);
+                if (isBlankTypeText(typeText))
+                    break;
+                batch.rows.push_back({row, readQuestion(reader, row, typeText, p)});
+                batch.bytes += bytesOf(batch.rows.back());
+                if (batch.bytes >= BatchBytes && !push(std::exchange(batch, {})))
+                    return;
+            }
+        } catch (const Failure &failure) {
+            m_failure = failure.detail;
+        } catch (const std::exception &e) { // out of memory
+            m_failure = QString::fromUtf8(e.what());
+        }
+        // The rows above a failure go on too: storing one of them may fail first.
+        if (!batch.rows.empty() && !push(std::move(batch)))
+            return;
+        m_endRow = row;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits for room; false when the caller has stopped.
+    bool push(Queued batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return m_stopped || m_queue.empty() || m_queuedBytes + batch.bytes <= MaxQueuedBytes;
+        });
+        if (m_stopped)
+            return false;
+        m_queuedBytes += batch.bytes;
+        m_queue.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Queued> m_queue;
+    qsizetype m_queuedBytes = 0;
+    bool m_finished = false;
+    bool m_stopped = false;
+    // Written by the reading thread before it finishes.
+    int m_endRow = 0;
+    std::optional<QString> m_failure;
+    std::thread m_thread; // last, so that it starts with everything else in place
+};
 
 } // namespace
 
@@ -240,25 +381,23 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
         }
     };
 
-    RowReader reader(*workbook);
+    // Parameter cells are read with the rows, so a failure there is one of row 2.
     row = FirstQuestionRow;
-    try {
-        Parameters p;
-        p.separator = reader.text(1, ColumnSeparator);
-        p.marker = reader.text(2, ColumnMarker);
-        p.equalText = reader.text(2, ColumnAnswerTexts);
-        p.otherText = reader.text(3, ColumnAnswerTexts);
-
-        for (;; ++row) {
-            const QString typeText = reader.text(row, ColumnType);
-            if (isBlankTypeText(typeText))
-                break;
-            const TQuestion q = readQuestion(reader, row, typeText, p, throttled);
-            if (!bank.AppendQuestion(q, &error))
-                return failed(error);
+    {
+        ReadAhead rows(*workbook);
+        Batch batch;
+        while (rows.next(&batch)) {
+            for (const ReadRow &r : batch) {
+                throttled(r.question.题号);
+                if (!bank.AppendQuestion(r.question, &error)) {
+                    row = r.row;
+                    return failed(error);
+                }
+            }
         }
-    } catch (const Failure &failure) {
-        return failed(failure.detail);
+        row = rows.endRow();
+        if (rows.failure())
+            return failed(*rows.failure());
     }
     if (!bank.commitTransaction(&error))
         return failed(error);

@@ -22,6 +22,9 @@ class QuestionBank;
 // The import is all or nothing: emptying the bank (when asked) and every row
 // are one transaction, committed only when the data has ended well.
 //
+// The workbook's rows are read on a thread of their own, a little ahead of the
+// storing; the bank and the progress are used only on the calling thread.
+//
 // Cells give their texts as CellValue::toText() writes them. A cell holding an
 // error value fails its row. The answer cell of a true/false row is compared
 // with the marker P2 as a value: a text exactly, an empty cell as empty text,
@@ -40,8 +43,8 @@ struct ImportResult
     QString detail; // the reader's or SQLite's own message
 };
 
-// Given each row's 题号 text while it is imported, at most every
-// ProgressIntervalMs (and for the first row).
+// Given each row's 题号 text while it is stored, at most every
+// ProgressIntervalMs (and for the first row), on the calling thread.
 using ImportProgress = std::function<void(const QString &questionNumber)>;
 inline constexpr int ProgressIntervalMs = 30;
 

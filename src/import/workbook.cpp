@@ -8,11 +8,11 @@
 
 #include <cmath>
 
-CellValue CellValue::makeText(const QString &text)
+CellValue CellValue::makeText(QString text)
 {
     CellValue v;
     v.kind = Kind::Text;
-    v.text = text.isNull() ? QStringLiteral("") : text;
+    v.text = text.isNull() ? QStringLiteral("") : std::move(text);
     return v;
 }
 
@@ -48,7 +48,14 @@ CellValue CellValue::makeError(const QString &code)
     return v;
 }
 
-QString CellValue::toText() const
+QString CellValue::toText() &&
+{
+    if (kind == Kind::Text || kind == Kind::Error)
+        return std::move(text);
+    return std::as_const(*this).toText();
+}
+
+QString CellValue::toText() const &
 {
     switch (kind) {
     case Kind::Empty:

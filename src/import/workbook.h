@@ -17,7 +17,7 @@ struct CellValue
     bool boolean = false; // Boolean
     QDateTime dateTime;   // Date: UTC, whole seconds; a time of day alone is on 1899-12-30
 
-    static CellValue makeText(const QString &text);
+    static CellValue makeText(QString text);
     static CellValue makeNumber(double number);
     static CellValue makeBoolean(bool boolean);
     static CellValue makeDate(const QDateTime &dateTime);
@@ -27,7 +27,8 @@ struct CellValue
     // number its shortest decimal form (whole numbers without a fraction, 12 gives
     // "12"), a truth value "TRUE" or "FALSE", a date "yyyy-MM-dd", a date with a
     // time "yyyy-MM-dd HH:mm:ss", a time alone "HH:mm:ss", an error its code.
-    QString toText() const;
+    QString toText() const &;
+    QString toText() &&; // the same, moving the text out
 };
 
 // A cell's name such as "C5".

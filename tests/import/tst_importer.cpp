@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using fixtures::Cells;
@@ -65,6 +66,18 @@ QStringList storedRows(const QString &bankPath)
     return rows;
 }
 
+bool runOnBank(const QString &bankPath, const QString &statement)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"change"_s);
+        db.setDatabaseName(bankPath);
+        ok = db.open() && QSqlQuery(db).exec(statement);
+    }
+    QSqlDatabase::removeDatabase(u"change"_s);
+    return ok;
+}
+
 QString describe(const ImportResult &r)
 {
     return r.ok ? u"ok %1"_s.arg(r.count) : u"row %1: %2"_s.arg(r.row).arg(r.detail);
@@ -91,6 +104,8 @@ private slots:
     void testEmptyingFirstReplacesTheBank();
     void testAFailedImportLeavesTheBankAsItWas_data();
     void testAFailedImportLeavesTheBankAsItWas();
+    void testFailuresFarDownTheSheetNameTheirRow_data();
+    void testFailuresFarDownTheSheetNameTheirRow();
     void testAMillionRowSheetEndingAtRowTwoImportsNothing();
     void testImportsAnXlsWorkbook();
     void testReportsProgressWithTheRowsNumberNowAndThen();
@@ -405,6 +420,54 @@ void TestImporter::testAFailedImportLeavesTheBankAsItWas()
 
     // The bank is usable afterwards: the transaction is gone.
     QVERIFY(m_bank->add(3, u"之后"_s) > 0);
+}
+
+// Megabytes of rows, far more than the reading runs ahead of the storing: a
+// failure on either side, early or late, must name its own row and leave the
+// bank as it was.
+void TestImporter::testFailuresFarDownTheSheetNameTheirRow_data()
+{
+    QTest::addColumn<QString>("rejected"); // the 题号 a trigger refuses to store
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("reading fails at row 2999") << QString() << 2999 << u"G2999"_s;
+    QTest::newRow("storing fails at row 2501") << u"2500"_s << 2501 << u"拒收"_s;
+    QTest::newRow("storing fails at once") << u"1"_s << 2 << u"拒收"_s;
+}
+
+void TestImporter::testFailuresFarDownTheSheetNameTheirRow()
+{
+    QFETCH(QString, rejected);
+    QFETCH(int, row);
+    QFETCH(QString, detail);
+
+    const QString file = m_fixtures.filePath(u"long.xlsx"_s);
+    if (!QFile::exists(file)) {
+        QList<Row> rows;
+        const QString stem(1000, u'题');
+        for (int n = 1; n <= 3000; ++n)
+            rows << Row{n, u"点"_s, u"问答"_s, QString(QString::number(n) + stem)};
+        rows[2997] = Row{2998, u"点"_s, u"单选"_s, u"两个选项"_s, u"A"_s, {}, u"甲;乙"_s};
+        QVERIFY(fixtures::writeWorkbook(file, layout(rows, u";"_s)));
+    }
+    m_bank->add(0, u"旧题"_s);
+    if (!rejected.isEmpty()) {
+        QVERIFY(runOnBank(m_bank->path(),
+                          u"create trigger refuse before insert on t when new.题号='"_s + rejected +
+                              u"' begin select raise(abort,'拒收'); end"_s));
+    }
+    const QStringList before = storedRows(m_bank->path());
+
+    bool elsewhere = false;
+    const ImportResult r = importWorkbook(m_bank->bank(), file, false, [&](const QString &) {
+        elsewhere = elsewhere || QThread::currentThread() != thread();
+    });
+    QVERIFY(!r.ok);
+    QCOMPARE(r.row, row);
+    QVERIFY2(r.detail.contains(detail), qPrintable(r.detail));
+    QVERIFY2(!elsewhere, "progress came from another thread");
+    QCOMPARE(storedRows(m_bank->path()), before);
 }
 
 void TestImporter::testAMillionRowSheetEndingAtRowTwoImportsNothing()
