@@ -8,6 +8,7 @@
 //   bench_bank --view BANK | --select BANK      (the measuring children)
 
 #include "bankgenerator.h"
+#include "benchmemory.h"
 
 #include "bank/questionbank.h"
 #include "bank/questionview.h"
@@ -29,19 +30,6 @@ void print(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// "VmHWM" (peak) or "VmRSS" (now) of this process, in MiB.
-double memoryMiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 QString ms(const QElapsedTimer &timer)
@@ -69,7 +57,7 @@ void readScreen(const QuestionView &view, int firstRow)
 
 int measureView(const QString &path)
 {
-    print(QStringLiteral("  memory before opening: %1 MiB").arg(memoryMiB("VmRSS:"), 0, 'f', 1));
+    print(QStringLiteral("  memory before opening: %1 MiB").arg(currentMemoryMiB(), 0, 'f', 1));
     QElapsedTimer timer;
     timer.start();
     QuestionBank bank;
@@ -88,8 +76,8 @@ int measureView(const QString &path)
     print(
         QStringLiteral("  OpenQuestionView:          %1 (%2 rows)").arg(open).arg(view.rowCount()));
     print(QStringLiteral("  first screen (40 rows):    ") + ms(timer));
-    print(QStringLiteral("  peak memory after first screen: %1 MiB")
-              .arg(memoryMiB("VmHWM:"), 0, 'f', 1));
+    print(
+        QStringLiteral("  peak memory after first screen: %1 MiB").arg(peakMemoryMiB(), 0, 'f', 1));
 
     timer.restart();
     readScreen(view, view.rowCount() / 2);
@@ -113,8 +101,7 @@ int measureView(const QString &path)
     if (!view.setSearchText(QStringLiteral("没有这样的文字"), &error))
         fail(QStringLiteral("search"), error);
     print(QStringLiteral("  search without a match:    ") + ms(timer));
-    print(
-        QStringLiteral("  peak memory at the end:    %1 MiB").arg(memoryMiB("VmHWM:"), 0, 'f', 1));
+    print(QStringLiteral("  peak memory at the end:    %1 MiB").arg(peakMemoryMiB(), 0, 'f', 1));
     return 0;
 }
 
@@ -175,8 +162,7 @@ int measureSelect(const QString &path)
     print(QStringLiteral("  view open + first screen:  %1 (%2 rows)")
               .arg(ms(timer))
               .arg(view.rowCount()));
-    print(
-        QStringLiteral("  peak memory:               %1 MiB").arg(memoryMiB("VmHWM:"), 0, 'f', 1));
+    print(QStringLiteral("  peak memory:               %1 MiB").arg(peakMemoryMiB(), 0, 'f', 1));
     return 0;
 }
 

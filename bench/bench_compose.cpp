@@ -2,6 +2,8 @@
 // drawn per type plus 2 flagged) from a bank of 1,000,000 questions, selection
 // and typing, then the written .docx. The bank is generated straight into
 // SQLite. Usage: bench_compose [questions in the bank] [runs]
+#include "benchmemory.h"
+
 #include "bank/questionbank.h"
 #include "compose/document.h"
 #include "compose/docxwriter.h"
@@ -13,11 +15,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -150,8 +150,6 @@ int main(int argc, char *argv[])
     }
     std::printf("\n");
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory: %.1f MB\n", double(usage.ru_maxrss) / 1024);
+    std::printf("peak resident memory: %.1f MB\n", peakMemoryMiB());
     return 0;
 }

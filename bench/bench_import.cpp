@@ -6,6 +6,8 @@
 //   bench_import --generate FILE N SEPARATOR    (writes a workbook)
 //   bench_import --import FILE                  (the measuring child)
 
+#include "benchmemory.h"
+
 #include "bank/questionbank.h"
 #include "import/importer.h"
 
@@ -32,19 +34,6 @@ void print(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// "VmHWM" (peak) of this process, in MiB.
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 const QStringList Words =
@@ -138,7 +127,7 @@ int importChild(const QString &path)
             .arg(ms, 0, 'f', 0)
             .arg(calls)
             .arg(seconds(usage.ru_utime) + seconds(usage.ru_stime), 0, 'f', 2)
-            .arg(peakMiB(), 0, 'f', 1));
+            .arg(peakMemoryMiB(), 0, 'f', 1));
     return 0;
 }
 

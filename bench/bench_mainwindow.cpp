@@ -2,6 +2,8 @@
 // opening, the first screen, scrolling, jumping to the end, and searching.
 //   bench_mainwindow [QUESTIONS]      (default 100000; runs offscreen)
 
+#include "benchmemory.h"
+
 #include "bankgenerator.h"
 
 #include "app/mainwindow.h"
@@ -22,18 +24,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-long peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 void report(const char *what, const QElapsedTimer &timer)
 {
@@ -67,7 +57,7 @@ int main(int argc, char *argv[])
     }
     out << "questions: " << count << '\n';
     report("making the bank (not the window)", timer);
-    const long rssBefore = peakRssKiB();
+    const double peakBefore = peakMemoryMiB();
 
     timer.restart();
     Tfrm_grid w(dir.path());
@@ -128,7 +118,7 @@ int main(int argc, char *argv[])
         w.grid()->findCell(QStringLiteral("不存在的文字"), Qt::CaseInsensitive, false);
     report(found.isValid() ? "find: found?" : "find dialog, text nowhere", timer);
 
-    out << "peak memory before the window: " << rssBefore / 1024 << " MiB\n";
-    out << "peak memory with the window: " << peakRssKiB() / 1024 << " MiB\n";
+    out << "peak memory before the window: " << qRound(peakBefore) << " MiB\n";
+    out << "peak memory with the window: " << qRound(peakMemoryMiB()) << " MiB\n";
     return 0;
 }

@@ -1,6 +1,9 @@
 // Times each statistics grouping on a large bank: the bank's query alone, and
 // the dialog's whole change (query, model, widths fitted over every row).
 // Usage: bench_stats [questions] [knowledge points]  (default 50000 and 5000)
+
+#include "benchmemory.h"
+
 #include "bank/questionbank.h"
 #include "stats/groupings.h"
 #include "stats/ui/statisticsdialog.h"
@@ -10,21 +13,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-long peakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -92,6 +82,6 @@ int main(int argc, char *argv[])
                     qPrintable(StatisticsGroupingNames[grouping]), static_cast<long long>(rows),
                     queryMs, changeMs);
     }
-    std::printf("peak memory: %ld KiB\n", peakKilobytes());
+    std::printf("peak memory: %.0f KiB\n", peakMemoryMiB() * 1024);
     return 0;
 }
