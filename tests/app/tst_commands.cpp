@@ -8,6 +8,8 @@
 #include "compose/docxread.h"
 #include "compose/settingsfile.h"
 
+#include "shownwindow.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -80,7 +82,7 @@ private slots:
     void testComposeThatFailsShowsWhyAndOpensNoPaper();
 
 private:
-    std::unique_ptr<Tfrm_grid> openWindow();
+    std::unique_ptr<Tfrm_grid> openWindow() { return showMainWindow(m_dir->path()); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -108,17 +110,6 @@ void TestCommands::cleanup()
 {
     MessageBox::reset();
     m_dir.reset();
-}
-
-std::unique_ptr<Tfrm_grid> TestCommands::openWindow()
-{
-    auto w = std::make_unique<Tfrm_grid>(m_dir->path());
-    if (!w->isOpen())
-        return nullptr;
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w.get()))
-        return nullptr;
-    return w;
 }
 
 void TestCommands::testImportAnsweredYesThenCancelledChangesNothing()

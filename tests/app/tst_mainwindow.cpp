@@ -6,6 +6,8 @@
 #include "bank/questionview.h"
 #include "compose/settingsfile.h"
 
+#include "shownwindow.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -88,7 +90,7 @@ private slots:
     void testQuitWithAnEditThatCannotBeWrittenAsksFirst();
 
 private:
-    std::unique_ptr<Tfrm_grid> openWindow();
+    std::unique_ptr<Tfrm_grid> openWindow() { return showMainWindow(m_dir->path()); }
     QString bankPath() const { return m_dir->filePath(QStringLiteral("tkb.mdb")); }
     QVariant readFile(const QString &statement, const QString &bound = QString()) const;
     int countInFile(const QString &where) const;
@@ -123,17 +125,6 @@ void TestMainWindow::cleanup()
 {
     MessageBox::reset();
     m_dir.reset();
-}
-
-std::unique_ptr<Tfrm_grid> TestMainWindow::openWindow()
-{
-    auto w = std::make_unique<Tfrm_grid>(m_dir->path());
-    if (!w->isOpen())
-        qWarning("%s", qPrintable(w->openError()));
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w.get()))
-        return nullptr;
-    return w;
 }
 
 // Reads the file through a connection of its own, as another program would:
