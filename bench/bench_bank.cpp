@@ -11,7 +11,7 @@
 #include "benchmemory.h"
 
 #include "bank/questionbank.h"
-#include "bank/questionview.h"
+#include "bank/ui/questionview.h"
 
 #include <QCoreApplication>
 #include <QDir>

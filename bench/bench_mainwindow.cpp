@@ -7,9 +7,9 @@
 #include "bankgenerator.h"
 
 #include "app/mainwindow.h"
-#include "app/questiongrid.h"
-#include "app/searchpanel.h"
-#include "bank/questionview.h"
+#include "bank/ui/questiongrid.h"
+#include "bank/ui/questionview.h"
+#include "bank/ui/searchpanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

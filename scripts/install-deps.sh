@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format ccache
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
   libqt6svg6
   libzip-dev libexpat1-dev libfreexl-dev

@@ -1,7 +1,7 @@
 #include "app/aboutdialog.h"
 
-#include "app/fonts.h"
-#include "bank/question.h"
+#include "common/product.h"
+#include "widgets/fonts.h"
 
 #include <QIcon>
 #include <QLabel>

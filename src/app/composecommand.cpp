@@ -1,12 +1,12 @@
 #include "app/composecommand.h"
 
-#include "app/messagebox.h"
 #include "app/paperopener.h"
 #include "compose/document.h"
 #include "compose/docxwriter.h"
 #include "compose/paperviewer.h"
 #include "compose/paperwriter.h"
 #include "compose/ui/settingsdialog.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "bank/question.h"
+#include "common/product.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,16 +2,17 @@
 
 #include "app/aboutdialog.h"
 #include "app/composecommand.h"
-#include "app/filedialog.h"
-#include "app/finddialog.h"
-#include "app/fonts.h"
-#include "app/messagebox.h"
-#include "app/questiongrid.h"
-#include "app/searchpanel.h"
-#include "bank/questionview.h"
+#include "bank/ui/questiongrid.h"
+#include "bank/ui/questionview.h"
+#include "bank/ui/searchpanel.h"
+#include "common/product.h"
 #include "compose/settingsfile.h"
 #include "import/importer.h"
 #include "stats/ui/statisticsdialog.h"
+#include "widgets/filedialog.h"
+#include "widgets/finddialog.h"
+#include "widgets/fonts.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -19,10 +19,6 @@ inline constexpr std::array<TQuestionType, QuestionTypeCount> AllQuestionTypes{
 extern const std::array<QString, QuestionTypeCount> QuestionTypeNames;
 // Character n is the initial of type n.
 extern const QString QuestionTypeInitials;
-extern const std::array<QString, QuestionTypeCount> SectionNumerals;
-extern const QString SettingsSection;
-extern const QString ProductTitle;
-extern const QString ProductVersionText;
 
 // The code of a type text, by its first character's position in
 // QuestionTypeInitials; -1 when it is none of them (or the text is empty).

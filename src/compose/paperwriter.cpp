@@ -1,6 +1,7 @@
 #include "compose/paperwriter.h"
 
 #include "bank/question.h"
+#include "common/product.h"
 #include "compose/document.h"
 #include "compose/optionlayout.h"
 #include "compose/selection.h"

@@ -12,6 +12,10 @@ class QRandomGenerator;
 class QuestionBank;
 class SettingsFile;
 
+// The numerals of the paper's sections, in order.
+inline const std::array<QString, QuestionTypeCount> SectionNumerals{
+    QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")};
+
 // One section of the paper: its type, its numeral and the questions it holds.
 struct TSectionPlan
 {

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The one section the program reads and writes.
+const QString SettingsSection = QStringLiteral("Option");
+
 // The file is in code page 936. ICU's "GBK" is that code page (0x80 is the euro sign);
 // characters it cannot hold are written as '?', and bytes it cannot read become U+FFFD.
 constexpr const char *FileEncoding = "GBK";

@@ -1,12 +1,12 @@
 // The main window's commands that open dialogs: 统计 and 组卷.
-#include "app/filedialog.h"
 #include "app/mainwindow.h"
-#include "app/messagebox.h"
 #include "app/paperopener.h"
-#include "app/questiongrid.h"
-#include "bank/questionview.h"
+#include "bank/ui/questiongrid.h"
+#include "bank/ui/questionview.h"
 #include "compose/docxread.h"
 #include "compose/settingsfile.h"
+#include "widgets/filedialog.h"
+#include "widgets/messagebox.h"
 
 #include "shownwindow.h"
 

@@ -1,5 +1,5 @@
-#include "app/finddialog.h"
-#include "app/messagebox.h"
+#include "widgets/finddialog.h"
+#include "widgets/messagebox.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "app/aboutdialog.h"
-#include "app/griddelegates.h"
 #include "app/mainwindow.h"
-#include "app/messagebox.h"
-#include "app/questiongrid.h"
-#include "bank/questionview.h"
+#include "bank/ui/griddelegates.h"
+#include "bank/ui/questiongrid.h"
+#include "bank/ui/questionview.h"
 #include "compose/settingsfile.h"
+#include "widgets/messagebox.h"
 
 #include "shownwindow.h"
 

@@ -42,8 +42,6 @@ void TestQuestion::testConstantsHaveTheirTexts()
 {
     QCOMPARE(QuestionTypeNames[2], QStringLiteral("判断"));
     QCOMPARE(QuestionTypeInitials, QStringLiteral("单多判问"));
-    QCOMPARE(SectionNumerals[3], QStringLiteral("四"));
-    QCOMPARE(ProductVersionText, QStringLiteral("青禾组卷 Ver 0.2"));
 }
 
 QTEST_GUILESS_MAIN(TestQuestion)

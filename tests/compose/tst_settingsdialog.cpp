@@ -1,4 +1,3 @@
-#include "app/messagebox.h"
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
 #include "compose/ui/fontdialog.h"
@@ -6,6 +5,7 @@
 #include "compose/ui/integeredit.h"
 #include "compose/ui/radiogroup.h"
 #include "compose/ui/settingsdialog.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "statsbank.h"
 
-#include "app/finddialog.h"
-#include "app/messagebox.h"
 #include "stats/ui/statisticsdialog.h"
+#include "widgets/finddialog.h"
+#include "widgets/messagebox.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 #include "compose/ui/settingsdialog.h"
 
-#include "app/messagebox.h"
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
 #include "compose/ui/fontdialog.h"
 #include "compose/ui/fontlabel.h"
 #include "compose/ui/integeredit.h"
 #include "compose/ui/radiogroup.h"
+#include "widgets/messagebox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

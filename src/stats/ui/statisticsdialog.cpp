@@ -1,11 +1,11 @@
 #include "stats/ui/statisticsdialog.h"
 
-#include "app/finddialog.h"
-#include "app/messagebox.h"
 #include "bank/questionbank.h"
 #include "stats/groupings.h"
 #include "stats/statisticsmodel.h"
-#include "stats/ui/gridfind.h"
+#include "widgets/finddialog.h"
+#include "widgets/gridfind.h"
+#include "widgets/messagebox.h"
 
 #include <QAction>
 #include <QComboBox>

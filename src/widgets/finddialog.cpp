@@ -1,4 +1,4 @@
-#include "app/finddialog.h"
+#include "widgets/finddialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "app/griddelegates.h"
+#include "bank/ui/griddelegates.h"
 
 #include <QApplication>
 #include <QKeyEvent>

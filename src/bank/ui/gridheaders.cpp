@@ -1,4 +1,4 @@
-#include "app/gridheaders.h"
+#include "bank/ui/gridheaders.h"
 
 #include <QItemSelectionModel>
 #include <QPainter>

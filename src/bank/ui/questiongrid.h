@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gridheaders.h"
+#include "bank/ui/gridheaders.h"
 
 #include <QList>
 #include <QTableView>

@@ -1,6 +1,6 @@
-#include "app/messagebox.h"
+#include "widgets/messagebox.h"
 
-#include "bank/question.h"
+#include "common/product.h"
 
 QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon icon,
                                              const QString &title, const QString &text,

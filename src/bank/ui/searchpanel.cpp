@@ -1,4 +1,4 @@
-#include "app/searchpanel.h"
+#include "bank/ui/searchpanel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

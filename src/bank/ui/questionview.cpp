@@ -1,4 +1,4 @@
-#include "bank/questionview.h"
+#include "bank/ui/questionview.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/filedialog.h"
+#include "widgets/filedialog.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "stats/ui/gridfind.h"
+#include "widgets/gridfind.h"
 
 #include <QHeaderView>
 #include <QTableView>

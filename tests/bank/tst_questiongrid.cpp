@@ -1,4 +1,4 @@
-#include "app/questiongrid.h"
+#include "bank/ui/questiongrid.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

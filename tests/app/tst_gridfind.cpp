@@ -1,5 +1,5 @@
 #include "stats/statisticsmodel.h"
-#include "stats/ui/gridfind.h"
+#include "widgets/gridfind.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,6 +1,6 @@
-#include "app/questiongrid.h"
+#include "bank/ui/questiongrid.h"
 
-#include "app/griddelegates.h"
+#include "bank/ui/griddelegates.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -1,0 +1,2 @@
+// A store that shows a dialog: the layering check must refuse it.
+#include "widgets/messagebox.h"
