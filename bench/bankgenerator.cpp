@@ -32,7 +32,7 @@ bool generateBank(const QString &path, int questions, quint32 seed, QString *err
         return false;
     QRandomGenerator random(seed);
     for (int i = 0; i < questions; ++i) {
-        TQuestion q;
+        Question q;
         const int roll = random.bounded(100);
         q.题型 = roll < 40 ? 0 : roll < 70 ? 1 : roll < 90 ? 2 : roll < 99 ? 3 : -1;
         q.题号 = QString::number(i + 1);
@@ -52,7 +52,7 @@ bool generateBank(const QString &path, int questions, quint32 seed, QString *err
         q.固定组卷 = random.bounded(questions) < 20;
         q.知识点 = QStringLiteral("知识点%1").arg(random.bounded(60));
         q.解析 = text(random, 0, 40);
-        if (!bank.AppendQuestion(q, error)) {
+        if (!bank.appendQuestion(q, error)) {
             bank.rollbackTransaction();
             return false;
         }

@@ -11,7 +11,7 @@
 #include "benchmemory.h"
 
 #include "bank/questionbank.h"
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,10 +44,10 @@ void fail(const QString &what, const QString &error)
 }
 
 // Reads a screen of the grid: 40 rows of every column, as a view paints them.
-void readScreen(const QuestionView &view, int firstRow)
+void readScreen(const QuestionTableModel &view, int firstRow)
 {
     for (int row = firstRow; row < std::min(firstRow + 40, view.rowCount()); ++row) {
-        for (int column = 0; column < QuestionView::ColumnCount; ++column) {
+        for (int column = 0; column < QuestionTableModel::ColumnCount; ++column) {
             const QModelIndex index = view.index(row, column);
             view.data(index, Qt::DisplayRole);
             view.data(index, Qt::CheckStateRole);
@@ -67,14 +67,14 @@ int measureView(const QString &path)
     print(QStringLiteral("  open bank:                 ") + ms(timer));
 
     timer.restart();
-    QuestionView view(bank);
-    if (!view.OpenQuestionView(&error))
-        fail(QStringLiteral("OpenQuestionView"), error);
+    QuestionTableModel view(bank);
+    if (!view.openQuestionView(&error))
+        fail(QStringLiteral("openQuestionView"), error);
     const QString open = ms(timer);
     timer.restart();
     readScreen(view, 0);
     print(
-        QStringLiteral("  OpenQuestionView:          %1 (%2 rows)").arg(open).arg(view.rowCount()));
+        QStringLiteral("  openQuestionView:          %1 (%2 rows)").arg(open).arg(view.rowCount()));
     print(QStringLiteral("  first screen (40 rows):    ") + ms(timer));
     print(
         QStringLiteral("  peak memory after first screen: %1 MiB").arg(peakMemoryMiB(), 0, 'f', 1));
@@ -117,17 +117,17 @@ int measureSelect(const QString &path)
     qsizetype drawn = 0;
     for (int run = 0; run < 5; ++run) {
         timer.restart();
-        const auto fixed = bank.CountFixedPerType(&error);
+        const auto fixed = bank.countFixedPerType(&error);
         if (!fixed)
-            fail(QStringLiteral("CountFixedPerType"), error);
+            fail(QStringLiteral("countFixedPerType"), error);
         QRandomGenerator random{quint32(run)};
         drawn = 0;
         for (int k = 0; k < QuestionTypeCount; ++k) {
             const bool addFixed = std::any_of(fixed->begin(), fixed->end(),
                                               [k](const TypeCount &c) { return c.type == k; });
-            const auto rows = bank.SelectQuestionsForType(k, 100, addFixed, random, &error);
+            const auto rows = bank.selectQuestionsForType(k, 100, addFixed, random, &error);
             if (!rows)
-                fail(QStringLiteral("SelectQuestionsForType"), error);
+                fail(QStringLiteral("selectQuestionsForType"), error);
             drawn += rows->size();
         }
         runs.append(double(timer.nsecsElapsed()) / 1e6);
@@ -140,14 +140,14 @@ int measureSelect(const QString &path)
               .arg(figures.join(QStringLiteral(", "))));
 
     timer.restart();
-    if (!bank.CountAllPerType(&error))
-        fail(QStringLiteral("CountAllPerType"), error);
-    print(QStringLiteral("  CountAllPerType:           ") + ms(timer));
+    if (!bank.countAllPerType(&error))
+        fail(QStringLiteral("countAllPerType"), error);
+    print(QStringLiteral("  countAllPerType:           ") + ms(timer));
     for (int grouping = 0; grouping < 4; ++grouping) {
         timer.restart();
-        const auto table = bank.OpenStatistics(grouping, &error);
+        const auto table = bank.openStatistics(grouping, &error);
         if (!table)
-            fail(QStringLiteral("OpenStatistics"), error);
+            fail(QStringLiteral("openStatistics"), error);
         print(QStringLiteral("  statistics %1:  %2 (%3 rows)")
                   .arg(StatisticsQueryNames[std::size_t(grouping)], -8)
                   .arg(ms(timer))
@@ -155,9 +155,9 @@ int measureSelect(const QString &path)
     }
 
     timer.restart();
-    QuestionView view(bank);
-    if (!view.OpenQuestionView(&error))
-        fail(QStringLiteral("OpenQuestionView"), error);
+    QuestionTableModel view(bank);
+    if (!view.openQuestionView(&error))
+        fail(QStringLiteral("openQuestionView"), error);
     readScreen(view, 0);
     print(QStringLiteral("  view open + first screen:  %1 (%2 rows)")
               .arg(ms(timer))
@@ -188,7 +188,7 @@ QString generate(const QString &dir, int questions)
         fail(QStringLiteral("generating"), error);
     const double seconds = double(timer.elapsed()) / 1000.0;
     print(
-        QStringLiteral("generated %1 questions with AppendQuestion in %2 s (%3 per second), %4 MiB")
+        QStringLiteral("generated %1 questions with appendQuestion in %2 s (%3 per second), %4 MiB")
             .arg(questions)
             .arg(seconds, 0, 'f', 1)
             .arg(qRound(questions / seconds))

@@ -138,13 +138,13 @@ int main(int argc, char *argv[])
                 *std::min_element(totals.begin(), totals.end()));
     // Where the selection's time goes: the bank's statements on their own.
     timer.start();
-    if (!bank.CountFixedPerType(&error))
+    if (!bank.countFixedPerType(&error))
         return 1;
-    std::printf("  of which CountFixedPerType %.1f ms", milliseconds(timer));
+    std::printf("  of which countFixedPerType %.1f ms", milliseconds(timer));
     QRandomGenerator random(1);
     for (int type = 0; type < QuestionTypeCount; ++type) {
         timer.start();
-        if (!bank.SelectQuestionsForType(type, 98, true, random, &error))
+        if (!bank.selectQuestionsForType(type, 98, true, random, &error))
             return 1;
         std::printf(", type %d %.1f ms", type, milliseconds(timer));
     }

@@ -8,7 +8,7 @@
 
 #include "app/mainwindow.h"
 #include "bank/ui/questiongrid.h"
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 #include "bank/ui/searchpanel.h"
 
 #include <QApplication>
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     const double peakBefore = peakMemoryMiB();
 
     timer.restart();
-    Tfrm_grid w(dir.path());
+    MainWindow w(dir.path());
     if (!w.isOpen()) {
         out << "open: " << w.openError() << '\n';
         return 1;

@@ -35,12 +35,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     for (int i = 0; i < questions; ++i) {
-        TQuestion q;
+        Question q;
         q.题号 = QString::number(i + 1);
         q.题干 = QStringLiteral("题干");
         q.知识点 = QStringLiteral("知识点第%1章第%2节").arg(i % points / 10).arg(i % points);
         q.题型 = i / points % 4;
-        if (!bank.AppendQuestion(q, &error)) {
+        if (!bank.appendQuestion(q, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
@@ -52,14 +52,14 @@ int main(int argc, char *argv[])
     std::printf("bank: %d questions, %d knowledge points\n", questions, points);
 
     const int rounds = 5;
-    Tfrm_tj dialog(bank);
+    StatisticsDialog dialog(bank);
     auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("cbb_mode"));
     for (int grouping = 0; grouping < 4; ++grouping) {
         QElapsedTimer timer;
         timer.start();
         qsizetype rows = 0;
         for (int round = 0; round < rounds; ++round) {
-            const std::optional<StatisticsTable> table = bank.OpenStatistics(grouping, &error);
+            const std::optional<StatisticsTable> table = bank.openStatistics(grouping, &error);
             if (!table) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 return 1;

@@ -3,10 +3,10 @@
 #include <QDialog>
 
 // 关于: the program's picture and version.
-class Tfrm_about : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tfrm_about(QWidget *parent = nullptr);
+    explicit AboutDialog(QWidget *parent = nullptr);
 };

@@ -3,9 +3,9 @@
 #include "app/paperopener.h"
 #include "compose/document.h"
 #include "compose/docxwriter.h"
-#include "compose/paperviewer.h"
+#include "compose/paperlauncher.h"
 #include "compose/paperwriter.h"
-#include "compose/ui/settingsdialog.h"
+#include "compose/ui/composesettingsdialog.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 void runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini)
 {
     {
-        Tfrm_set dialog(bank, ini, parent);
+        ComposeSettingsDialog dialog(bank, ini, parent);
         if (dialog.exec() != QDialog::Accepted)
             return;
     }

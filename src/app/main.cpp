@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProductTitle);
 
-    const std::unique_ptr<Tfrm_grid> window = startMainWindow(QDir::currentPath());
+    const std::unique_ptr<MainWindow> window = startMainWindow(QDir::currentPath());
     if (!window)
         return 1;
     window->show();

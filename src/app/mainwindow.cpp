@@ -3,7 +3,7 @@
 #include "app/aboutdialog.h"
 #include "app/composecommand.h"
 #include "bank/ui/questiongrid.h"
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 #include "bank/ui/searchpanel.h"
 #include "common/product.h"
 #include "compose/settingsfile.h"
@@ -48,10 +48,10 @@ QPushButton[bankButton="true"]:focus { border-width: 2px; }
 
 } // namespace
 
-Tfrm_grid::Tfrm_grid(const QString &workingDir, QWidget *parent)
+MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Tfrm_grid"));
+    setObjectName(QStringLiteral("MainWindow"));
     buildWindow();
 
     const QString bankPath = QDir(workingDir).absoluteFilePath(QStringLiteral("tkb.mdb"));
@@ -60,8 +60,8 @@ Tfrm_grid::Tfrm_grid(const QString &workingDir, QWidget *parent)
         m_openError = error;
         return;
     }
-    aq_t = std::make_unique<QuestionView>(AC);
-    if (!aq_t->OpenQuestionView(&error)) {
+    aq_t = std::make_unique<QuestionTableModel>(AC);
+    if (!aq_t->openQuestionView(&error)) {
         m_openError = error;
         return;
     }
@@ -78,31 +78,31 @@ Tfrm_grid::Tfrm_grid(const QString &workingDir, QWidget *parent)
                 if (!m_rowsChanging)
                     aq_t->leaveRow(previous.row());
             });
-    connect(DBGridEh1, &QuestionGrid::rowEditCancelled, aq_t.get(), &QuestionView::cancelRow);
-    connect(aq_t.get(), &QuestionView::errorOccurred, this,
+    connect(DBGridEh1, &QuestionGrid::rowEditCancelled, aq_t.get(), &QuestionTableModel::cancelRow);
+    connect(aq_t.get(), &QuestionTableModel::errorOccurred, this,
             [this](const QString &message) { MessageBox::showError(this, message); });
-    connect(aq_t.get(), &QAbstractItemModel::modelReset, this, &Tfrm_grid::updateRowCount);
-    connect(aq_t.get(), &QAbstractItemModel::rowsInserted, this, &Tfrm_grid::updateRowCount);
-    connect(aq_t.get(), &QAbstractItemModel::rowsRemoved, this, &Tfrm_grid::updateRowCount);
+    connect(aq_t.get(), &QAbstractItemModel::modelReset, this, &MainWindow::updateRowCount);
+    connect(aq_t.get(), &QAbstractItemModel::rowsInserted, this, &MainWindow::updateRowCount);
+    connect(aq_t.get(), &QAbstractItemModel::rowsRemoved, this, &MainWindow::updateRowCount);
     showFirstRow();
 
     FormCreate(workingDir);
 }
 
-Tfrm_grid::~Tfrm_grid()
+MainWindow::~MainWindow()
 {
     // The grid must let go of the view before the view goes.
     DBGridEh1->setModel(nullptr);
 }
 
-void Tfrm_grid::FormCreate(const QString &workingDir)
+void MainWindow::FormCreate(const QString &workingDir)
 {
     // Fixed here: a later change of the current directory must not move it.
     g_ini = std::make_unique<SettingsFile>(QDir(workingDir).absolutePath() +
                                            QStringLiteral("/lumo.ini"));
 }
 
-void Tfrm_grid::buildWindow()
+void MainWindow::buildWindow()
 {
     setWindowTitle(ProductTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/logo.svg")));
@@ -143,22 +143,22 @@ void Tfrm_grid::buildWindow()
     btn_about = addButton("btn_about", QStringLiteral("关于"), 741, QStringLiteral("about"), false);
     btn_quit = addButton("btn_quit", QStringLiteral("退出"), 855, QStringLiteral("quit"), false);
 
-    connect(btn_imp_xls, &QPushButton::clicked, this, &Tfrm_grid::btn_imp_xlsClick);
-    connect(btn_tj, &QPushButton::clicked, this, &Tfrm_grid::btn_tjClick);
-    connect(btn_juan, &QPushButton::clicked, this, &Tfrm_grid::btn_juanClick);
-    connect(btn_Clear, &QPushButton::clicked, this, &Tfrm_grid::btn_ClearClick);
-    connect(btn_clearJuan, &QPushButton::clicked, this, &Tfrm_grid::btn_clearJuanClick);
-    connect(btn_Delete, &QPushButton::clicked, this, &Tfrm_grid::btn_DeleteClick);
-    connect(btn_about, &QPushButton::clicked, this, &Tfrm_grid::btn_aboutClick);
-    connect(btn_quit, &QPushButton::clicked, this, &Tfrm_grid::btn_quitClick);
+    connect(btn_imp_xls, &QPushButton::clicked, this, &MainWindow::btn_imp_xlsClick);
+    connect(btn_tj, &QPushButton::clicked, this, &MainWindow::btn_tjClick);
+    connect(btn_juan, &QPushButton::clicked, this, &MainWindow::btn_juanClick);
+    connect(btn_Clear, &QPushButton::clicked, this, &MainWindow::btn_ClearClick);
+    connect(btn_clearJuan, &QPushButton::clicked, this, &MainWindow::btn_clearJuanClick);
+    connect(btn_Delete, &QPushButton::clicked, this, &MainWindow::btn_DeleteClick);
+    connect(btn_about, &QPushButton::clicked, this, &MainWindow::btn_aboutClick);
+    connect(btn_quit, &QPushButton::clicked, this, &MainWindow::btn_quitClick);
 
-    connect(DBGridEh1, &QuestionGrid::deleteRowRequested, this, &Tfrm_grid::deleteCurrentRow);
-    connect(m_searchPanel, &SearchPanel::searchRequested, this, &Tfrm_grid::search);
-    connect(m_searchPanel, &SearchPanel::findDialogRequested, this, &Tfrm_grid::showFindDialog);
+    connect(DBGridEh1, &QuestionGrid::deleteRowRequested, this, &MainWindow::deleteCurrentRow);
+    connect(m_searchPanel, &SearchPanel::searchRequested, this, &MainWindow::search);
+    connect(m_searchPanel, &SearchPanel::findDialogRequested, this, &MainWindow::showFindDialog);
     auto *find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, &Tfrm_grid::showFindDialog);
+    connect(find, &QShortcut::activated, this, &MainWindow::showFindDialog);
     auto *findAgain = new QShortcut(QKeySequence::FindNext, this);
-    connect(findAgain, &QShortcut::activated, this, &Tfrm_grid::findNext);
+    connect(findAgain, &QShortcut::activated, this, &MainWindow::findNext);
 
     setCentralWidget(client);
     resize(ClientSize);
@@ -170,8 +170,8 @@ void Tfrm_grid::buildWindow()
     DBGridEh1->setFocus();
 }
 
-QPushButton *Tfrm_grid::addButton(const char *name, const QString &caption, int left,
-                                  const QString &icon, bool bankButton)
+QPushButton *MainWindow::addButton(const char *name, const QString &caption, int left,
+                                   const QString &icon, bool bankButton)
 {
     auto *button = new QPushButton(caption, pnl_btns);
     button->setObjectName(QString::fromLatin1(name));
@@ -184,41 +184,41 @@ QPushButton *Tfrm_grid::addButton(const char *name, const QString &caption, int 
     return button;
 }
 
-bool Tfrm_grid::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pnl_bottom && event->type() == QEvent::Resize)
         FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Tfrm_grid::FormResize()
+void MainWindow::FormResize()
 {
     // The bar keeps its width; in a narrow window it overhangs both sides alike.
     pnl_btns->move((pnl_bottom->width() - pnl_btns->width()) / 2, pnl_btns->y());
 }
 
-void Tfrm_grid::reopenView()
+void MainWindow::reopenView()
 {
     QString error;
-    if (!aq_t->OpenQuestionView(&error)) {
+    if (!aq_t->openQuestionView(&error)) {
         MessageBox::showError(this, error);
         return;
     }
     showFirstRow();
 }
 
-void Tfrm_grid::showFirstRow()
+void MainWindow::showFirstRow()
 {
     if (aq_t->rowCount() > 0) {
         const QModelIndex first =
             aq_t->index(0, DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().column()
-                                                               : int(QuestionView::Number));
+                                                               : int(QuestionTableModel::Number));
         DBGridEh1->setCurrentIndex(first);
         DBGridEh1->scrollTo(first);
     }
 }
 
-void Tfrm_grid::runBankCommand(bool (QuestionBank::*command)(QString *))
+void MainWindow::runBankCommand(bool (QuestionBank::*command)(QString *))
 {
     if (!aq_t)
         return;
@@ -234,13 +234,13 @@ void Tfrm_grid::runBankCommand(bool (QuestionBank::*command)(QString *))
     reopenView();
 }
 
-bool Tfrm_grid::writePendingEdits()
+bool MainWindow::writePendingEdits()
 {
     // A failure is shown by the view's error signal.
     return aq_t && aq_t->submit();
 }
 
-void Tfrm_grid::btn_imp_xlsClick()
+void MainWindow::btn_imp_xlsClick()
 {
     const bool emptyFirst =
         MessageBox::show(nullptr, QMessageBox::Information, QString(),
@@ -276,36 +276,36 @@ void Tfrm_grid::btn_imp_xlsClick()
     reopenView();
 }
 
-void Tfrm_grid::btn_tjClick()
+void MainWindow::btn_tjClick()
 {
     if (!writePendingEdits())
         return;
-    Tfrm_tj dialog(AC, this);
+    StatisticsDialog dialog(AC, this);
     dialog.exec();
 }
 
-void Tfrm_grid::btn_juanClick()
+void MainWindow::btn_juanClick()
 {
     if (!writePendingEdits())
         return;
     runComposeCommand(this, AC, *g_ini);
 }
 
-void Tfrm_grid::btn_ClearClick()
+void MainWindow::btn_ClearClick()
 {
     if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"),
                          QStringLiteral("确认清空题库吗？"),
                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    runBankCommand(&QuestionBank::ClearBank);
+    runBankCommand(&QuestionBank::clearBank);
 }
 
-void Tfrm_grid::btn_clearJuanClick()
+void MainWindow::btn_clearJuanClick()
 {
-    runBankCommand(&QuestionBank::ClearFixedFlags);
+    runBankCommand(&QuestionBank::clearFixedFlags);
 }
 
-void Tfrm_grid::btn_DeleteClick()
+void MainWindow::btn_DeleteClick()
 {
     if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"),
                          QStringLiteral("删除？"),
@@ -315,30 +315,30 @@ void Tfrm_grid::btn_DeleteClick()
         return;
     const QModelIndex current = DBGridEh1->currentIndex();
     QString error;
-    if (!aq_t->DeleteCurrentQuestion(current.isValid() ? current.row() : 0, &error)) {
+    if (!aq_t->deleteQuestionAt(current.isValid() ? current.row() : 0, &error)) {
         MessageBox::showError(this, error);
         return;
     }
     showFirstRow();
 }
 
-void Tfrm_grid::deleteCurrentRow()
+void MainWindow::deleteCurrentRow()
 {
     btn_DeleteClick();
 }
 
-void Tfrm_grid::btn_aboutClick()
+void MainWindow::btn_aboutClick()
 {
-    Tfrm_about about(this);
+    AboutDialog about(this);
     about.exec();
 }
 
-void Tfrm_grid::btn_quitClick()
+void MainWindow::btn_quitClick()
 {
     close();
 }
 
-void Tfrm_grid::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // An import keeps repainting the window; it ends before the program does.
     if (m_importing) {
@@ -357,7 +357,7 @@ void Tfrm_grid::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void Tfrm_grid::search(const QString &text)
+void MainWindow::search(const QString &text)
 {
     if (!aq_t)
         return;
@@ -368,7 +368,7 @@ void Tfrm_grid::search(const QString &text)
     showFirstRow();
 }
 
-void Tfrm_grid::showFindDialog()
+void MainWindow::showFindDialog()
 {
     if (!m_findDialog) {
         m_findDialog = new FindDialog(
@@ -383,7 +383,7 @@ void Tfrm_grid::showFindDialog()
     m_findDialog->showForSearch();
 }
 
-void Tfrm_grid::findNext()
+void MainWindow::findNext()
 {
     if (!m_findDialog) {
         showFindDialog();
@@ -396,14 +396,14 @@ void Tfrm_grid::findNext()
     }
 }
 
-void Tfrm_grid::updateRowCount()
+void MainWindow::updateRowCount()
 {
     m_searchPanel->setCount(aq_t ? aq_t->rowCount() : 0);
 }
 
-std::unique_ptr<Tfrm_grid> startMainWindow(const QString &workingDir)
+std::unique_ptr<MainWindow> startMainWindow(const QString &workingDir)
 {
-    auto window = std::make_unique<Tfrm_grid>(workingDir);
+    auto window = std::make_unique<MainWindow>(workingDir);
     if (window->isOpen())
         return window;
     MessageBox::showError(nullptr, window->openError());

@@ -11,14 +11,14 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QuestionGrid;
-class QuestionView;
+class QuestionTableModel;
 class SearchPanel;
 class SettingsFile;
 
 // The main window: the grid over the whole question bank and the bar of
 // command buttons. It owns the bank connection, the question view and the
 // settings file for the program's whole life.
-class Tfrm_grid : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
@@ -26,14 +26,14 @@ public:
     // Opens tkb.mdb and the question view in workingDir, then (FormCreate)
     // the settings file lumo.ini there. When the bank cannot be opened the
     // window is not usable: isOpen() is false and openError() says why.
-    explicit Tfrm_grid(const QString &workingDir, QWidget *parent = nullptr);
-    ~Tfrm_grid() override;
+    explicit MainWindow(const QString &workingDir, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     bool isOpen() const { return m_openError.isEmpty(); }
     const QString &openError() const { return m_openError; }
 
     QuestionBank &bank() { return AC; }
-    QuestionView *questionView() const { return aq_t.get(); }
+    QuestionTableModel *questionView() const { return aq_t.get(); }
     SettingsFile &settings() const { return *g_ini; }
     QuestionGrid *grid() const { return DBGridEh1; }
 
@@ -72,7 +72,7 @@ private:
     void updateRowCount();
 
     QuestionBank AC;
-    std::unique_ptr<QuestionView> aq_t;
+    std::unique_ptr<QuestionTableModel> aq_t;
     std::unique_ptr<SettingsFile> g_ini;
     QString m_openError;
     bool m_rowsChanging = false;
@@ -96,4 +96,4 @@ private:
 // Program start-up after the application is made: builds the main window in
 // workingDir; when the bank cannot be opened shows the engine's error and
 // gives nothing, so the program ends without showing a window.
-std::unique_ptr<Tfrm_grid> startMainWindow(const QString &workingDir);
+std::unique_ptr<MainWindow> startMainWindow(const QString &workingDir);

@@ -1,10 +1,10 @@
 #include "app/paperopener.h"
 
-#include "compose/paperviewer.h"
+#include "compose/paperlauncher.h"
 
 bool PaperOpener::available()
 {
-    return s_catching ? s_available : PaperViewer::find().has_value();
+    return s_catching ? s_available : PaperLauncher::find().has_value();
 }
 
 bool PaperOpener::open(const QString &file, QString *error)
@@ -13,7 +13,7 @@ bool PaperOpener::open(const QString &file, QString *error)
         s_caught.append(file);
         return true;
     }
-    const auto viewer = PaperViewer::find();
+    const auto viewer = PaperLauncher::find();
     if (!viewer) {
         if (error)
             *error = WordConnectionFailedText;

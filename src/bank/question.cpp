@@ -4,7 +4,7 @@ const std::array<QString, QuestionTypeCount> QuestionTypeNames{
     QStringLiteral("单选"), QStringLiteral("多选"), QStringLiteral("判断"), QStringLiteral("问答")};
 const QString QuestionTypeInitials = QStringLiteral("单多判问");
 
-int TypeCodeFromName(const QString &typeText)
+int typeCodeFromName(const QString &typeText)
 {
     if (typeText.isEmpty())
         return -1;

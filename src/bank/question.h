@@ -8,12 +8,12 @@
 // The four question types. The code is what the bank stores in t.题型 and
 // tmlx.编号; code order is the order of the paper's sections and of the
 // per-type settings keys.
-enum class TQuestionType { Single = 0, Multiple = 1, TrueFalse = 2, Open = 3 };
+enum class QuestionType { Single = 0, Multiple = 1, TrueFalse = 2, Open = 3 };
 
 inline constexpr int QuestionTypeCount = 4;
 
-inline constexpr std::array<TQuestionType, QuestionTypeCount> AllQuestionTypes{
-    TQuestionType::Single, TQuestionType::Multiple, TQuestionType::TrueFalse, TQuestionType::Open};
+inline constexpr std::array<QuestionType, QuestionTypeCount> AllQuestionTypes{
+    QuestionType::Single, QuestionType::Multiple, QuestionType::TrueFalse, QuestionType::Open};
 
 // Section headings and the type table's names, in code order.
 extern const std::array<QString, QuestionTypeCount> QuestionTypeNames;
@@ -22,11 +22,11 @@ extern const QString QuestionTypeInitials;
 
 // The code of a type text, by its first character's position in
 // QuestionTypeInitials; -1 when it is none of them (or the text is empty).
-int TypeCodeFromName(const QString &typeText);
+int typeCodeFromName(const QString &typeText);
 
 // One row of table t. A null QString is a field the writer leaves unset
 // (stored as NULL); it reads back as empty text.
-struct TQuestion
+struct Question
 {
     qint64 id = 0;
     QString 题号;

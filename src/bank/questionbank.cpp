@@ -80,9 +80,9 @@ bool isAccessFile(const QString &path)
     return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
 }
 
-TQuestion readQuestion(const QSqlQuery &q)
+Question readQuestion(const QSqlQuery &q)
 {
-    TQuestion r;
+    Question r;
     r.id = q.value(0).toLongLong();
     r.题号 = q.value(1).toString();
     r.题干 = q.value(2).toString();
@@ -154,7 +154,7 @@ bool QuestionChanges::isEmpty() const
            !题型;
 }
 
-void QuestionChanges::applyTo(TQuestion &q) const
+void QuestionChanges::applyTo(Question &q) const
 {
     auto apply = [](auto &field, const auto &change) {
         if (change)
@@ -342,17 +342,17 @@ bool QuestionBank::execute(QStringView statement, QString *error)
     return false;
 }
 
-bool QuestionBank::ClearBank(QString *error)
+bool QuestionBank::clearBank(QString *error)
 {
     return execute(Sql::ClearBank, error);
 }
 
-bool QuestionBank::ClearFixedFlags(QString *error)
+bool QuestionBank::clearFixedFlags(QString *error)
 {
     return execute(Sql::ClearFixedFlags, error);
 }
 
-bool QuestionBank::ResetBankForImport(QString *error)
+bool QuestionBank::resetBankForImport(QString *error)
 {
     return execute(Sql::ResetBankForImport, error);
 }
@@ -372,19 +372,19 @@ std::optional<QList<TypeCount>> QuestionBank::countPerType(QStringView statement
     return counts;
 }
 
-std::optional<QList<TypeCount>> QuestionBank::CountFixedPerType(QString *error) const
+std::optional<QList<TypeCount>> QuestionBank::countFixedPerType(QString *error) const
 {
     return countPerType(Sql::CountFixedPerType, error);
 }
 
-std::optional<QList<TypeCount>> QuestionBank::CountAllPerType(QString *error) const
+std::optional<QList<TypeCount>> QuestionBank::countAllPerType(QString *error) const
 {
     return countPerType(Sql::CountAllPerType, error);
 }
 
-std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int n, bool addFixed,
-                                                                     QRandomGenerator &random,
-                                                                     QString *error) const
+std::optional<QList<Question>> QuestionBank::selectQuestionsForType(int k, int n, bool addFixed,
+                                                                    QRandomGenerator &random,
+                                                                    QString *error) const
 {
     QSqlDatabase db = database();
     QSqlQuery snapshot(db);
@@ -424,7 +424,7 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
     }
     ids.resize(picks);
 
-    QList<TQuestion> result;
+    QList<Question> result;
     if (picks > 0) {
         const auto rows = listedQuestions(ids, error);
         if (!rows) {
@@ -454,7 +454,7 @@ std::optional<QList<TQuestion>> QuestionBank::SelectQuestionsForType(int k, int 
     return result;
 }
 
-bool QuestionBank::AppendQuestion(const TQuestion &question, QString *error, qint64 *newId)
+bool QuestionBank::appendQuestion(const Question &question, QString *error, qint64 *newId)
 {
     // Bound straight through SQLite: through QSqlQuery the binding alone takes
     // longer than the insert.
@@ -476,7 +476,7 @@ bool QuestionBank::AppendQuestion(const TQuestion &question, QString *error, qin
     sqlite3_stmt *s = m_appendStatement;
     // Looking the handle up through Qt for every row would cost more than a bind.
     sqlite3 *db = sqlite3_db_handle(s);
-    const TQuestion &x = question;
+    const Question &x = question;
     int i = 0;
     // The texts outlive the step, so SQLite need not copy them; a null text stays NULL.
     const auto bindText = [&](const QString &text) {
@@ -505,7 +505,7 @@ bool QuestionBank::AppendQuestion(const TQuestion &question, QString *error, qin
     return true;
 }
 
-bool QuestionBank::DeleteQuestion(qint64 id, QString *error)
+bool QuestionBank::deleteQuestion(qint64 id, QString *error)
 {
     QSqlQuery q(database());
     q.prepare(Sql::DeleteQuestion.toString());
@@ -516,7 +516,7 @@ bool QuestionBank::DeleteQuestion(qint64 id, QString *error)
     return false;
 }
 
-std::optional<StatisticsTable> QuestionBank::OpenStatistics(int grouping, QString *error) const
+std::optional<StatisticsTable> QuestionBank::openStatistics(int grouping, QString *error) const
 {
     if (grouping < 0 || grouping >= int(Sql::OpenStatistics.size())) {
         setError(error, QStringLiteral("没有第 %1 种统计方式").arg(grouping));

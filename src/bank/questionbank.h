@@ -37,7 +37,7 @@ extern const std::array<QString, 4> StatisticsQueryNames; // 题型数量, 知�
 // A question as the main grid lists it: the row of t and its type's name.
 struct ListedQuestion
 {
-    TQuestion question;
+    Question question;
     QString typeName;
 };
 
@@ -58,7 +58,7 @@ struct QuestionChanges
     std::optional<int> 题型;
 
     bool isEmpty() const;
-    void applyTo(TQuestion &q) const;
+    void applyTo(Question &q) const;
 };
 
 // The question bank file tkb.mdb (SQLite) and every statement run against it.
@@ -85,24 +85,24 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
 
-    bool ClearBank(QString *error);
-    bool ClearFixedFlags(QString *error);
+    bool clearBank(QString *error);
+    bool clearFixedFlags(QString *error);
     // One entry per type code that has questions, by code.
-    std::optional<QList<TypeCount>> CountFixedPerType(QString *error) const;
-    std::optional<QList<TypeCount>> CountAllPerType(QString *error) const;
+    std::optional<QList<TypeCount>> countFixedPerType(QString *error) const;
+    std::optional<QList<TypeCount>> countAllPerType(QString *error) const;
     // Up to n questions of type k drawn uniformly among those not flagged
     // 固定组卷, in random order; then, when addFixed, every flagged question of
     // type k by id. No question comes twice. The same seed on the same bank
     // draws the same questions in the same order.
-    std::optional<QList<TQuestion>> SelectQuestionsForType(int k, int n, bool addFixed,
-                                                           QRandomGenerator &random,
-                                                           QString *error) const;
-    bool ResetBankForImport(QString *error);
+    std::optional<QList<Question>> selectQuestionsForType(int k, int n, bool addFixed,
+                                                          QRandomGenerator &random,
+                                                          QString *error) const;
+    bool resetBankForImport(QString *error);
     // Stores every field of q but id; null texts stay unset (NULL). When
     // newId is given it receives the id the bank assigned.
-    bool AppendQuestion(const TQuestion &q, QString *error, qint64 *newId = nullptr);
+    bool appendQuestion(const Question &q, QString *error, qint64 *newId = nullptr);
     // grouping 0..3 as in StatisticsQueryNames.
-    std::optional<StatisticsTable> OpenStatistics(int grouping, QString *error) const;
+    std::optional<StatisticsTable> openStatistics(int grouping, QString *error) const;
 
     // The import runs in one transaction.
     bool beginTransaction(QString *error);
@@ -119,7 +119,7 @@ public:
                                                          QString *error) const;
     // Writes the changed fields; fails when the question is no longer there.
     bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error);
-    bool DeleteQuestion(qint64 id, QString *error);
+    bool deleteQuestion(qint64 id, QString *error);
 
 private:
     QSqlDatabase database() const;

@@ -42,7 +42,7 @@ int runStats(const QStringList &args)
         err() << error << u'\n';
         return ExitFailure;
     }
-    const std::optional<StatisticsTable> table = bank.OpenStatistics(grouping, &error);
+    const std::optional<StatisticsTable> table = bank.openStatistics(grouping, &error);
     if (!table) {
         err() << error << u'\n';
         return ExitFailure;

@@ -8,7 +8,7 @@ namespace {
 
 enum class OptionLayout { OnePerLine, OneLine, TwoPerLine };
 
-OptionLayout chooseOptionLayout(const TQuestion &q, const OptionLayoutSettings &settings)
+OptionLayout chooseOptionLayout(const Question &q, const OptionLayoutSettings &settings)
 {
     if (settings.everyLine)
         return OptionLayout::OnePerLine;
@@ -38,7 +38,7 @@ float tabStop(qint64 characters, qint64 options)
     return float((characters + 2 * options) * 10);
 }
 
-void writeOnePerLine(Document &document, const TQuestion &q)
+void writeOnePerLine(Document &document, const Question &q)
 {
     // A to C stand even when empty, so the bare label keeps its line.
     document.typeText(u"A." % q.A % u"\rB." % q.B % u"\rC." % q.C);
@@ -51,7 +51,7 @@ void writeOnePerLine(Document &document, const TQuestion &q)
     document.typeParagraph();
 }
 
-void writeOneLine(Document &document, const TQuestion &q)
+void writeOneLine(Document &document, const Question &q)
 {
     document.typeText(u"A." % q.A);
     document.addTabStop(tabStop(q.A.size(), 1));
@@ -70,7 +70,7 @@ void writeOneLine(Document &document, const TQuestion &q)
     document.typeParagraph();
 }
 
-void writeTwoPerLine(Document &document, const TQuestion &q)
+void writeTwoPerLine(Document &document, const Question &q)
 {
     document.clearTabStops();
     document.typeText(u"A." % q.A);
@@ -94,7 +94,7 @@ void writeTwoPerLine(Document &document, const TQuestion &q)
 
 } // namespace
 
-void WriteChoiceOptions(Document &document, const TQuestion &question,
+void writeChoiceOptions(Document &document, const Question &question,
                         const OptionLayoutSettings &settings)
 {
     switch (chooseOptionLayout(question, settings)) {

@@ -18,5 +18,5 @@ struct OptionLayoutSettings
 // The layout (one per line, all on one line, or two per line) is chosen by the
 // options' lengths in UTF-16 code units; tab stops are set on the options'
 // paragraphs as the layout needs them.
-void WriteChoiceOptions(Document &document, const TQuestion &question,
+void writeChoiceOptions(Document &document, const Question &question,
                         const OptionLayoutSettings &settings);

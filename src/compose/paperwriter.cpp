@@ -58,10 +58,10 @@ bool setFont(Document &document, const SettingsFile &ini, const PaperFont &font,
     return true;
 }
 
-void writeQuestion(Document &document, TQuestionType type, int number, const TQuestion &question,
+void writeQuestion(Document &document, QuestionType type, int number, const Question &question,
                    const QuestionSettings &settings)
 {
-    const bool trueFalse = type == TQuestionType::TrueFalse;
+    const bool trueFalse = type == QuestionType::TrueFalse;
     // The bracket is typed outside the bold number, so it is never bold.
     if (trueFalse && settings.bracket && settings.bracketPosition == 0)
         document.typeText(AnswerBracket);
@@ -73,11 +73,11 @@ void writeQuestion(Document &document, TQuestionType type, int number, const TQu
         document.typeText(AnswerBracket);
     document.typeParagraph();
 
-    if (type == TQuestionType::Open) {
+    if (type == QuestionType::Open) {
         for (int i = 0; i <= settings.blankLines; ++i)
             document.typeParagraph();
-    } else if (type == TQuestionType::Single || type == TQuestionType::Multiple) {
-        WriteChoiceOptions(document, question, settings.layout);
+    } else if (type == QuestionType::Single || type == QuestionType::Multiple) {
+        writeChoiceOptions(document, question, settings.layout);
     }
     document.clearTabStops();
 }
@@ -91,7 +91,7 @@ bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator 
     QString &message = error ? *error : ignored;
 
     QuestionSelection selection(bank, ini, random);
-    if (!selection.LoadFixedCounts(&message))
+    if (!selection.loadFixedCounts(&message))
         return false;
 
     QuestionSettings settings;
@@ -125,9 +125,9 @@ bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator 
     document.typeParagraph();
     document.typeParagraph();
 
-    for (TQuestionType type : AllQuestionTypes) {
-        std::optional<TSectionPlan> plan;
-        if (!selection.SelectSection(type, &plan, &message))
+    for (QuestionType type : AllQuestionTypes) {
+        std::optional<SectionPlan> plan;
+        if (!selection.selectSection(type, &plan, &message))
             return false;
         if (!plan)
             continue;
@@ -141,7 +141,7 @@ bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator 
         if (!setFont(document, ini, QuestionFont, &message))
             return false;
         int number = 1;
-        for (const TQuestion &question : plan->questions)
+        for (const Question &question : plan->questions)
             writeQuestion(document, type, number++, question, settings);
     }
     return true;

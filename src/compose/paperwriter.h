@@ -17,9 +17,9 @@ extern const QString AnswerBracket;
 // the document then holds what was typed so far and is to be thrown away.
 //
 // The compose command of the main window (btn_juanClick) runs: the settings
-// dialog (ends on Cancel); PaperViewer::find(), with WordConnectionFailedText
+// dialog (ends on Cancel); PaperLauncher::find(), with WordConnectionFailedText
 // in an error box when there is none; composePaper into a new Document; createPaperPath and
-// writeDocx; and PaperViewer::open on the written file. qinghe-cli compose runs the middle part
+// writeDocx; and PaperLauncher::open on the written file. qinghe-cli compose runs the middle part
 // only and writes to the file it is given.
 bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random,
                   Document &document, QString *error);

@@ -5,7 +5,7 @@
 
 #include <QRandomGenerator>
 
-QString TSectionPlan::heading() const
+QString SectionPlan::heading() const
 {
     return SectionNumerals[size_t(sectionIndex)] % u"、" % QuestionTypeNames[size_t(type)] %
            u"(共" % QString::number(questionCount()) % u"题，每题" % QString::number(score) %
@@ -20,11 +20,11 @@ QuestionSelection::QuestionSelection(QuestionBank &bank, const SettingsFile &ini
 {
 }
 
-bool QuestionSelection::LoadFixedCounts(QString *error)
+bool QuestionSelection::loadFixedCounts(QString *error)
 {
     m_fixedCounts.fill(0);
     m_sectionIndex = -1;
-    const auto counts = m_bank.CountFixedPerType(error);
+    const auto counts = m_bank.countFixedPerType(error);
     if (!counts)
         return false;
     for (const TypeCount &count : *counts) {
@@ -35,7 +35,7 @@ bool QuestionSelection::LoadFixedCounts(QString *error)
     return true;
 }
 
-bool QuestionSelection::SelectSection(TQuestionType type, std::optional<TSectionPlan> *plan,
+bool QuestionSelection::selectSection(QuestionType type, std::optional<SectionPlan> *plan,
                                       QString *error)
 {
     plan->reset();
@@ -47,7 +47,7 @@ bool QuestionSelection::SelectSection(TQuestionType type, std::optional<TSection
     const int fixedCount = m_fixedCounts[size_t(code)];
 
     auto questions =
-        m_bank.SelectQuestionsForType(code, randomCount, fixedCount != 0, m_random, error);
+        m_bank.selectQuestionsForType(code, randomCount, fixedCount != 0, m_random, error);
     if (!questions)
         return false;
     if (questions->isEmpty())
@@ -58,7 +58,7 @@ bool QuestionSelection::SelectSection(TQuestionType type, std::optional<TSection
         questions->swapItemsAt(i, qsizetype(m_random.bounded(quint64(i) + 1)));
 
     ++m_sectionIndex;
-    TSectionPlan section;
+    SectionPlan section;
     section.type = type;
     section.sectionIndex = m_sectionIndex;
     section.randomCount = randomCount;

@@ -17,14 +17,14 @@ inline const std::array<QString, QuestionTypeCount> SectionNumerals{
     QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")};
 
 // One section of the paper: its type, its numeral and the questions it holds.
-struct TSectionPlan
+struct SectionPlan
 {
-    TQuestionType type = TQuestionType::Single;
+    QuestionType type = QuestionType::Single;
     int sectionIndex = 0; // into SectionNumerals
     int randomCount = 0;  // the type's random_tN as read
     int fixedCount = 0;   // the type's questions flagged 固定组卷 in the bank
     int score = 0;        // points per question: fN as read
-    QList<TQuestion> questions;
+    QList<Question> questions;
 
     // The heading announces what the section holds, not what was asked for,
     // so a bank with too few questions cannot make the paper claim more.
@@ -42,14 +42,14 @@ public:
     QuestionSelection(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random);
 
     // Counts the flagged questions per type; run once before the sections.
-    bool LoadFixedCounts(QString *error);
+    bool loadFixedCounts(QString *error);
 
     // Types come in code order. A type gets no section (*plan left empty) when
     // its random count is below 1 or the bank has no question of it. A section
     // holds every flagged question of its type and up to random-count others,
     // each once, all in one random order. Numerals go to written sections only,
     // so they never skip one.
-    bool SelectSection(TQuestionType type, std::optional<TSectionPlan> *plan, QString *error);
+    bool selectSection(QuestionType type, std::optional<SectionPlan> *plan, QString *error);
 
 private:
     QuestionBank &m_bank;

@@ -288,7 +288,7 @@ constexpr StyleWord StyleWords[] = {
 
 } // namespace
 
-QString FontStyleToText(FontStyles style)
+QString fontStyleToText(FontStyles style)
 {
     QString text = QStringLiteral("[");
     for (const StyleWord &entry : StyleWords) {
@@ -301,7 +301,7 @@ QString FontStyleToText(FontStyles style)
     return text + u']';
 }
 
-FontStyles TextToFontStyle(const QString &text)
+FontStyles textToFontStyle(const QString &text)
 {
     FontStyles style;
     for (const StyleWord &entry : StyleWords) {
@@ -311,23 +311,23 @@ FontStyles TextToFontStyle(const QString &text)
     return style;
 }
 
-TFontSetting readFontSetting(const SettingsFile &ini, const QString &prefix,
-                             const TFontSetting &defaults)
+FontSetting readFontSetting(const SettingsFile &ini, const QString &prefix,
+                            const FontSetting &defaults)
 {
-    TFontSetting font;
+    FontSetting font;
     font.name = ini.readString(prefix + u"_Fontname", defaults.name);
     font.size = ini.readInteger(prefix + u"_FontSize", defaults.size);
     font.color = ini.readInteger(prefix + u"_FontColor", defaults.color);
     font.style =
-        TextToFontStyle(ini.readString(prefix + u"_FontStyle", FontStyleToText(defaults.style)));
+        textToFontStyle(ini.readString(prefix + u"_FontStyle", fontStyleToText(defaults.style)));
     return font;
 }
 
-bool writeFontSetting(SettingsFile &ini, const QString &prefix, const TFontSetting &font,
+bool writeFontSetting(SettingsFile &ini, const QString &prefix, const FontSetting &font,
                       QString *error)
 {
     return ini.writeString(prefix + u"_Fontname", font.name, error) &&
            ini.writeInteger(prefix + u"_FontSize", font.size, error) &&
            ini.writeInteger(prefix + u"_FontColor", font.color, error) &&
-           ini.writeString(prefix + u"_FontStyle", FontStyleToText(font.style), error);
+           ini.writeString(prefix + u"_FontStyle", fontStyleToText(font.style), error);
 }

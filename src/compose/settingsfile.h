@@ -40,13 +40,13 @@ Q_DECLARE_FLAGS(FontStyles, FontStyle)
 Q_DECLARE_OPERATORS_FOR_FLAGS(FontStyles)
 
 // "[fsBold,fsUnderline]"; "[]" for no style.
-QString FontStyleToText(FontStyles style);
+QString fontStyleToText(FontStyles style);
 // Each member present when its word occurs anywhere, with exact case.
-FontStyles TextToFontStyle(const QString &text);
+FontStyles textToFontStyle(const QString &text);
 
 // A font stored under four keys sharing a prefix: _Fontname, _FontSize,
 // _FontColor (red + 256 * green + 65536 * blue) and _FontStyle.
-struct TFontSetting
+struct FontSetting
 {
     QString name;
     int size = 12;
@@ -55,8 +55,8 @@ struct TFontSetting
 };
 
 // Reads the four keys, each with the matching field of defaults as default.
-TFontSetting readFontSetting(const SettingsFile &ini, const QString &prefix,
-                             const TFontSetting &defaults);
+FontSetting readFontSetting(const SettingsFile &ini, const QString &prefix,
+                            const FontSetting &defaults);
 // Writes name, size, colour, style in that order; stops at the first failure.
-bool writeFontSetting(SettingsFile &ini, const QString &prefix, const TFontSetting &font,
+bool writeFontSetting(SettingsFile &ini, const QString &prefix, const FontSetting &font,
                       QString *error = nullptr);

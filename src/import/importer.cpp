@@ -161,7 +161,7 @@ struct Parameters
     QString otherText; // Q3
 };
 
-void readOptions(RowReader &reader, int row, const QString &separator, TQuestion &q)
+void readOptions(RowReader &reader, int row, const QString &separator, Question &q)
 {
     const std::array<QString *, 6> fields{&q.A, &q.B, &q.C, &q.D, &q.E, &q.F};
     if (separator.isEmpty()) {
@@ -178,12 +178,12 @@ void readOptions(RowReader &reader, int row, const QString &separator, TQuestion
         *fields[std::size_t(i)] = parts[i];
 }
 
-TQuestion readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p)
+Question readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p)
 {
-    TQuestion q;
+    Question q;
     q.题号 = reader.text(row, ColumnNumber);
     q.知识点 = reader.text(row, ColumnPoint);
-    q.题型 = TypeCodeFromName(typeText);
+    q.题型 = typeCodeFromName(typeText);
     q.题干 = reader.text(row, ColumnStem);
     if (typeText.startsWith(u'判')) {
         const bool equal =
@@ -203,14 +203,14 @@ TQuestion readQuestion(RowReader &reader, int row, const QString &typeText, cons
 struct ReadRow
 {
     int row = 0;
-    TQuestion question;
+    Question question;
 };
 using Batch = std::vector<ReadRow>;
 
 // What a read row holds in memory, roughly.
 qsizetype bytesOf(const ReadRow &r)
 {
-    const TQuestion &q = r.question;
+    const Question &q = r.question;
     qsizetype chars = 0;
     for (const QString *text : {&q.题号, &q.题干, &q.A, &q.B, &q.C, &q.D, &q.E, &q.F, &q.答案,
                                 &q.知识点, &q.解析, &q.出处})
@@ -366,7 +366,7 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
         result.detail = error;
         return result;
     }
-    if (emptyFirst && !bank.ResetBankForImport(&error))
+    if (emptyFirst && !bank.resetBankForImport(&error))
         return failed(error);
     const std::unique_ptr<Workbook> workbook = openWorkbook(path, &error);
     if (!workbook)
@@ -389,7 +389,7 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
         while (rows.next(&batch)) {
             for (const ReadRow &r : batch) {
                 throttled(r.question.题号);
-                if (!bank.AppendQuestion(r.question, &error)) {
+                if (!bank.appendQuestion(r.question, &error)) {
                     row = r.row;
                     return failed(error);
                 }

@@ -5,7 +5,7 @@
 #include <array>
 
 // The items of the statistics dialog's grouping list, in order. An item's
-// position is the grouping QuestionBank::OpenStatistics takes.
+// position is the grouping QuestionBank::openStatistics takes.
 extern const std::array<QString, 4> StatisticsGroupingNames;
 
 // The position of a grouping's item text; -1 when it is none of them.

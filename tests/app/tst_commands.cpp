@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/paperopener.h"
 #include "bank/ui/questiongrid.h"
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 #include "compose/docxread.h"
 #include "compose/settingsfile.h"
 #include "widgets/filedialog.h"
@@ -27,9 +27,9 @@
 
 namespace {
 
-TQuestion question(const QString &number, const QString &stem, int type)
+Question question(const QString &number, const QString &stem, int type)
 {
-    TQuestion q;
+    Question q;
     q.题号 = number;
     q.题干 = stem;
     if (type < 2) {
@@ -82,7 +82,7 @@ private slots:
     void testComposeThatFailsShowsWhyAndOpensNoPaper();
 
 private:
-    std::unique_ptr<Tfrm_grid> openWindow() { return showMainWindow(m_dir->path()); }
+    std::unique_ptr<MainWindow> openWindow() { return showMainWindow(m_dir->path()); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -101,8 +101,8 @@ void TestCommands::init()
     QuestionBank bank;
     QVERIFY2(bank.open(path, &error), qPrintable(error));
     for (int i = 1; i <= 6; ++i) {
-        const TQuestion q = question(QString::number(i), QStringLiteral("第%1题").arg(i), i % 2);
-        QVERIFY2(bank.AppendQuestion(q, &error), qPrintable(error));
+        const Question q = question(QString::number(i), QStringLiteral("第%1题").arg(i), i % 2);
+        QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
     }
 }
 
@@ -227,8 +227,8 @@ void TestCommands::testComposeOpensThePaperWithAFlagJustSetInTheGrid()
         QVERIFY(ini.writeInteger(QStringLiteral("random_t%1").arg(type), 0));
 
     // Flag question 3 (多选) and stay on its row: the edit is not yet written.
-    QuestionView *view = w->questionView();
-    const QModelIndex flag = view->index(2, QuestionView::Fixed);
+    QuestionTableModel *view = w->questionView();
+    const QModelIndex flag = view->index(2, QuestionTableModel::Fixed);
     w->grid()->setCurrentIndex(flag);
     QVERIFY(view->setData(flag, Qt::Checked, Qt::CheckStateRole));
 

@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "bank/ui/griddelegates.h"
 #include "bank/ui/questiongrid.h"
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 #include "compose/settingsfile.h"
 #include "widgets/messagebox.h"
 
@@ -25,9 +25,9 @@
 
 namespace {
 
-TQuestion question(const QString &number, const QString &stem, int type, bool fixed = false)
+Question question(const QString &number, const QString &stem, int type, bool fixed = false)
 {
-    TQuestion q;
+    Question q;
     q.题号 = number;
     q.题干 = stem;
     if (type < 2) {
@@ -48,7 +48,7 @@ void typeText(QWidget *target, const QString &text)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-int col(QuestionView::Column c)
+int col(QuestionTableModel::Column c)
 {
     return int(c);
 }
@@ -90,13 +90,13 @@ private slots:
     void testQuitWithAnEditThatCannotBeWrittenAsksFirst();
 
 private:
-    std::unique_ptr<Tfrm_grid> openWindow() { return showMainWindow(m_dir->path()); }
+    std::unique_ptr<MainWindow> openWindow() { return showMainWindow(m_dir->path()); }
     QString bankPath() const { return m_dir->filePath(QStringLiteral("tkb.mdb")); }
     QVariant readFile(const QString &statement, const QString &bound = QString()) const;
     int countInFile(const QString &where) const;
     QString stemInFile(const QString &number) const;
-    void clickAt(Tfrm_grid &w, int row, QuestionView::Column column);
-    QDialog *findFromTheTop(Tfrm_grid &w, const QString &text);
+    void clickAt(MainWindow &w, int row, QuestionTableModel::Column column);
+    QDialog *findFromTheTop(MainWindow &w, const QString &text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -110,15 +110,15 @@ void TestMainWindow::init()
     QVERIFY2(QuestionBank::create(bankPath(), &error), qPrintable(error));
     QuestionBank bank;
     QVERIFY2(bank.open(bankPath(), &error), qPrintable(error));
-    const QList<TQuestion> questions{
+    const QList<Question> questions{
         question(QStringLiteral("1"), QStringLiteral("细胞膜的主要成分是"), 0, true),
         question(QStringLiteral("2"), QStringLiteral("下列属于原核生物的是"), 1),
         question(QStringLiteral("3"), QStringLiteral("光合作用在叶绿体中进行"), 2, true),
         question(QStringLiteral("4"), QStringLiteral("简述有丝分裂的过程"), 3),
         question(QStringLiteral("5"), QStringLiteral("酶的本质是蛋白质"), 2),
     };
-    for (const TQuestion &q : questions)
-        QVERIFY2(bank.AppendQuestion(q, &error), qPrintable(error));
+    for (const Question &q : questions)
+        QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
 }
 
 void TestMainWindow::cleanup()
@@ -160,7 +160,7 @@ QString TestMainWindow::stemInFile(const QString &number) const
     return readFile(QStringLiteral("select 题干 from t where 题号=?"), number).toString();
 }
 
-void TestMainWindow::clickAt(Tfrm_grid &w, int row, QuestionView::Column column)
+void TestMainWindow::clickAt(MainWindow &w, int row, QuestionTableModel::Column column)
 {
     QuestionGrid *grid = w.grid();
     const QModelIndex cell = grid->model()->index(row, col(column));
@@ -170,7 +170,7 @@ void TestMainWindow::clickAt(Tfrm_grid &w, int row, QuestionView::Column column)
 
 void TestMainWindow::testStartUpOpensTheBankAndItsViewBeforeShowing()
 {
-    Tfrm_grid w(m_dir->path());
+    MainWindow w(m_dir->path());
     QVERIFY(w.isOpen());
     QVERIFY(!w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("青禾组卷"));
@@ -185,7 +185,7 @@ void TestMainWindow::testStartUpFixesTheSettingsPathOnce()
 {
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    const std::unique_ptr<Tfrm_grid> w = startMainWindow(QDir::currentPath());
+    const std::unique_ptr<MainWindow> w = startMainWindow(QDir::currentPath());
     QVERIFY(QDir::setCurrent(before));
     QVERIFY(w);
     QCOMPARE(w->settings().path(), m_dir->filePath(QStringLiteral("lumo.ini")));
@@ -217,7 +217,7 @@ void TestMainWindow::testStartUpWithoutAUsableBankShowsTheErrorAndNoWindow()
     QVERIFY(!engineText.isEmpty());
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    const std::unique_ptr<Tfrm_grid> w = startMainWindow(empty.path());
+    const std::unique_ptr<MainWindow> w = startMainWindow(empty.path());
     QVERIFY(!w);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().constFirst().text, engineText);
@@ -344,8 +344,8 @@ void TestMainWindow::testBankCommandAsksFirst()
     const auto w = openWindow();
     QVERIFY(w);
     QAbstractItemModel *view = w->grid()->model();
-    const QString third = view->index(2, col(QuestionView::Number)).data().toString();
-    w->grid()->setCurrentIndex(view->index(2, col(QuestionView::Stem)));
+    const QString third = view->index(2, col(QuestionTableModel::Number)).data().toString();
+    w->grid()->setCurrentIndex(view->index(2, col(QuestionTableModel::Stem)));
 
     MessageBox::setNextAnswer(answer);
     QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
@@ -374,7 +374,7 @@ void TestMainWindow::testClearBankOnEmptyBankLeavesItEmpty()
     QCOMPARE(w->grid()->model()->rowCount(), 0);
     QCOMPARE(countInFile(QStringLiteral("1")), 0);
     QString error;
-    QCOMPARE(w->bank().CountAllPerType(&error)->size(), 0);
+    QCOMPARE(w->bank().countAllPerType(&error)->size(), 0);
 }
 
 void TestMainWindow::testDeleteOnEmptyGridShowsTheDataLayerMessage()
@@ -398,7 +398,7 @@ void TestMainWindow::testCtrlDeleteInTheGridAsksFirst()
     const auto w = openWindow();
     QVERIFY(w);
     w->grid()->setFocus();
-    w->grid()->setCurrentIndex(w->grid()->model()->index(1, col(QuestionView::Stem)));
+    w->grid()->setCurrentIndex(w->grid()->model()->index(1, col(QuestionTableModel::Stem)));
     MessageBox::setNextAnswer(QMessageBox::Cancel);
     QTest::keyClick(w->grid(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(countInFile(QStringLiteral("1")), 5);
@@ -415,7 +415,7 @@ void TestMainWindow::testClearFixedFlagsClearsEveryFlagAndGoesToTheFirstRow()
     QVERIFY(w);
     QCOMPARE(countInFile(QStringLiteral("固定组卷<>0")), 2);
     for (int round = 0; round < 2; ++round) {
-        w->grid()->setCurrentIndex(w->grid()->model()->index(4, col(QuestionView::Answer)));
+        w->grid()->setCurrentIndex(w->grid()->model()->index(4, col(QuestionTableModel::Answer)));
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_clearJuan")),
                           Qt::LeftButton);
         QCOMPARE(countInFile(QStringLiteral("固定组卷<>0")), 0);
@@ -430,8 +430,9 @@ void TestMainWindow::testEditReachesTheFileWhenTheRowIsLeft()
     const auto w = openWindow();
     QVERIFY(w);
     QuestionGrid *grid = w->grid();
-    const QModelIndex stem = grid->model()->index(1, col(QuestionView::Stem));
-    const QString number = grid->model()->index(1, col(QuestionView::Number)).data().toString();
+    const QModelIndex stem = grid->model()->index(1, col(QuestionTableModel::Stem));
+    const QString number =
+        grid->model()->index(1, col(QuestionTableModel::Number)).data().toString();
     grid->setFocus();
     grid->setCurrentIndex(stem);
     QTest::keyClick(grid, Qt::Key_F2);
@@ -440,10 +441,10 @@ void TestMainWindow::testEditReachesTheFileWhenTheRowIsLeft()
     editor->selectAll();
     typeText(editor, QStringLiteral("噬菌体的遗传物质是"));
     QTest::keyClick(editor, Qt::Key_Tab);
-    QCOMPARE(grid->currentIndex(), stem.siblingAtColumn(col(QuestionView::OptionA)));
+    QCOMPARE(grid->currentIndex(), stem.siblingAtColumn(col(QuestionTableModel::OptionA)));
     QVERIFY(stemInFile(number) != QStringLiteral("噬菌体的遗传物质是"));
 
-    clickAt(*w, 3, QuestionView::Answer);
+    clickAt(*w, 3, QuestionTableModel::Answer);
     QCOMPARE(stemInFile(number), QStringLiteral("噬菌体的遗传物质是"));
 }
 
@@ -452,17 +453,18 @@ void TestMainWindow::testFlagCellMarksTheQuestionInTheFile()
     const auto w = openWindow();
     QVERIFY(w);
     QuestionGrid *grid = w->grid();
-    const QString number = grid->model()->index(3, col(QuestionView::Number)).data().toString();
+    const QString number =
+        grid->model()->index(3, col(QuestionTableModel::Number)).data().toString();
     const QString where = QStringLiteral("固定组卷<>0 and 题号='") + number + QStringLiteral("'");
     QCOMPARE(countInFile(where), 0);
-    clickAt(*w, 3, QuestionView::Fixed);
-    QVERIFY(GridCheckDelegate::isChecked(grid->model()->index(3, col(QuestionView::Fixed))));
-    clickAt(*w, 0, QuestionView::Stem);
+    clickAt(*w, 3, QuestionTableModel::Fixed);
+    QVERIFY(GridCheckDelegate::isChecked(grid->model()->index(3, col(QuestionTableModel::Fixed))));
+    clickAt(*w, 0, QuestionTableModel::Stem);
     QCOMPARE(countInFile(where), 1);
 
     // One key turns it off again.
     grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(3, col(QuestionView::Fixed)));
+    grid->setCurrentIndex(grid->model()->index(3, col(QuestionTableModel::Fixed)));
     QTest::keyClick(grid, Qt::Key_Space);
     QTest::keyClick(grid, Qt::Key_Up);
     QCOMPARE(countInFile(where), 0);
@@ -474,7 +476,7 @@ void TestMainWindow::testNewRowIsStoredOnlyWhenSomethingWasEntered()
     QVERIFY(w);
     QuestionGrid *grid = w->grid();
     grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(4, col(QuestionView::Stem)));
+    grid->setCurrentIndex(grid->model()->index(4, col(QuestionTableModel::Stem)));
 
     // Down from the last row starts a new row; leaving it untouched drops it.
     QTest::keyClick(grid, Qt::Key_Down);
@@ -490,7 +492,7 @@ void TestMainWindow::testNewRowIsStoredOnlyWhenSomethingWasEntered()
     QTest::keyClick(grid, Qt::Key_Escape);
     QCOMPARE(grid->model()->rowCount(), 5);
 
-    grid->setCurrentIndex(grid->model()->index(4, col(QuestionView::Stem)));
+    grid->setCurrentIndex(grid->model()->index(4, col(QuestionTableModel::Stem)));
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(grid->model()->rowCount(), 6);
     typeText(grid, QStringLiteral("新"));
@@ -530,9 +532,9 @@ void TestMainWindow::testSearchPanelListsOnlyMatchingQuestions()
 
 // Opens the find dialog with Ctrl+F from the first row and searches the text;
 // the dialog, or null when it did not open.
-QDialog *TestMainWindow::findFromTheTop(Tfrm_grid &w, const QString &text)
+QDialog *TestMainWindow::findFromTheTop(MainWindow &w, const QString &text)
 {
-    w.grid()->setCurrentIndex(w.grid()->model()->index(0, col(QuestionView::Number)));
+    w.grid()->setCurrentIndex(w.grid()->model()->index(0, col(QuestionTableModel::Number)));
     QTest::keySequence(&w, QKeySequence::Find);
     auto *dialog = w.findChild<QDialog *>(QStringLiteral("dlg_find"));
     if (!dialog || !dialog->isVisible())
@@ -551,7 +553,7 @@ void TestMainWindow::testFindDialogMovesToTheNextMatch()
     QVERIFY(dialog);
     const QModelIndex found = w->grid()->currentIndex();
     QVERIFY(found.data().toString().contains(QStringLiteral("叶绿体")));
-    QCOMPARE(found.column(), col(QuestionView::Stem));
+    QCOMPARE(found.column(), col(QuestionTableModel::Stem));
 
     dialog->findChild<QLineEdit *>(QStringLiteral("edt_find"))->setText(QStringLiteral("线粒体"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
@@ -573,7 +575,7 @@ void TestMainWindow::testFindNextKeySearchesOnAfterTheDialogIsClosed()
     dialog->close();
 
     // The key searches on without the dialog, which stays closed.
-    w->grid()->setCurrentIndex(w->grid()->model()->index(0, col(QuestionView::Number)));
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, col(QuestionTableModel::Number)));
     QTest::keySequence(w.get(), QKeySequence::FindNext);
     QCOMPARE(w->grid()->currentIndex(), found);
     QVERIFY(dialog->isHidden());
@@ -623,7 +625,7 @@ void TestMainWindow::testAboutShowsVersionAndCloses()
         auto *about = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(about);
         checked = true;
-        QCOMPARE(about->objectName(), QStringLiteral("Tfrm_about"));
+        QCOMPARE(about->objectName(), QStringLiteral("AboutDialog"));
         QCOMPARE(about->windowTitle(), QStringLiteral("关于"));
         QCOMPARE(about->size(), QSize(414, 343));
         QCOMPARE(about->minimumSize(), about->maximumSize());
@@ -670,8 +672,8 @@ void TestMainWindow::testQuitWithAnEditThatCannotBeWrittenAsksFirst()
     QFETCH(bool, closed);
     const auto w = openWindow();
     QVERIFY(w);
-    QuestionView *view = w->questionView();
-    const QModelIndex stem = view->index(0, col(QuestionView::Stem));
+    QuestionTableModel *view = w->questionView();
+    const QModelIndex stem = view->index(0, col(QuestionTableModel::Stem));
     w->grid()->setCurrentIndex(stem);
     QVERIFY(view->setData(stem, QStringLiteral("改过的题干")));
     // Another program takes the question table away, so the edit cannot be written.

@@ -55,7 +55,7 @@ public:
 
     qint64 add(int type, const QString &stem, bool fixed = false, const QString &point = {})
     {
-        TQuestion q;
+        Question q;
         q.题型 = type;
         q.题干 = stem;
         q.固定组卷 = fixed;
@@ -63,11 +63,11 @@ public:
         return add(q);
     }
 
-    qint64 add(const TQuestion &q)
+    qint64 add(const Question &q)
     {
         qint64 id = 0;
         QString error;
-        if (!m_bank.AppendQuestion(q, &error, &id))
+        if (!m_bank.appendQuestion(q, &error, &id))
             QTest::qFail(qPrintable(error), __FILE__, __LINE__);
         return id;
     }

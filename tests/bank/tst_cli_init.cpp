@@ -27,8 +27,8 @@ void TestCliInit::testInitMakesABankTheProgramOpens()
     QuestionBank bank;
     QString error;
     QVERIFY2(bank.open(dir.filePath(QStringLiteral("tkb.mdb")), &error), qPrintable(error));
-    QCOMPARE(bank.CountAllPerType(&error)->size(), 0);
-    QCOMPARE(bank.OpenStatistics(3, &error)->columns.size(), 3);
+    QCOMPARE(bank.countAllPerType(&error)->size(), 0);
+    QCOMPARE(bank.openStatistics(3, &error)->columns.size(), 3);
 }
 
 void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
@@ -39,9 +39,9 @@ void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
     {
         QuestionBank bank;
         QVERIFY(bank.open(path, nullptr));
-        TQuestion q;
+        Question q;
         q.题干 = QStringLiteral("留下");
-        QVERIFY(bank.AppendQuestion(q, nullptr));
+        QVERIFY(bank.appendQuestion(q, nullptr));
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

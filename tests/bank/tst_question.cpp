@@ -35,7 +35,7 @@ void TestQuestion::testTypeCodeFromName()
 {
     QFETCH(QString, text);
     QFETCH(int, code);
-    QCOMPARE(TypeCodeFromName(text), code);
+    QCOMPARE(typeCodeFromName(text), code);
 }
 
 void TestQuestion::testConstantsHaveTheirTexts()

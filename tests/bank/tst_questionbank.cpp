@@ -32,10 +32,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QList<qint64> idsOf(const QList<TQuestion> &questions)
+QList<qint64> idsOf(const QList<Question> &questions)
 {
     QList<qint64> ids;
-    for (const TQuestion &q : questions)
+    for (const Question &q : questions)
         ids.append(q.id);
     return ids;
 }
@@ -103,7 +103,7 @@ void TestQuestionBank::testCreateMakesAnEmptyBankOfTheCurrentVersion()
     BankFixture f;
     QVERIFY(f.setUp());
     QString error;
-    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
+    QCOMPARE(f.bank().countAllPerType(&error), Counts{});
     QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{});
     QCOMPARE(peek(f.path(), QStringLiteral("pragma user_version")).toInt(), 1);
     QCOMPARE(peek(f.path(), QStringLiteral("select group_concat(类型,',') from tmlx order by 编号"))
@@ -111,7 +111,7 @@ void TestQuestionBank::testCreateMakesAnEmptyBankOfTheCurrentVersion()
              QStringLiteral("单选,多选,判断,问答"));
     // A new question takes the defaults of the table.
     f.add(2, QStringLiteral("地球是圆的"));
-    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
+    QCOMPARE(f.bank().countFixedPerType(&error), Counts{});
 }
 
 void TestQuestionBank::testCreateRefusesAnExistingFileAndLeavesItAlone()
@@ -225,13 +225,13 @@ void TestQuestionBank::testReadOnlyBankReadsButWritesFailWithSqliteText()
     QString error;
     QVERIFY2(f.reopenReadOnly(bank, &error), qPrintable(error));
 
-    QCOMPARE(bank.CountFixedPerType(&error), (Counts{{0, 1}}));
-    QVERIFY(!bank.ClearFixedFlags(&error));
+    QCOMPARE(bank.countFixedPerType(&error), (Counts{{0, 1}}));
+    QVERIFY(!bank.clearFixedFlags(&error));
     QCOMPARE(error, QStringLiteral("attempt to write a readonly database"));
     error.clear();
-    QVERIFY(!bank.AppendQuestion(TQuestion{}, &error));
+    QVERIFY(!bank.appendQuestion(Question{}, &error));
     QCOMPARE(error, QStringLiteral("attempt to write a readonly database"));
-    QCOMPARE(bank.CountAllPerType(&error), (Counts{{0, 1}}));
+    QCOMPARE(bank.countAllPerType(&error), (Counts{{0, 1}}));
 }
 
 void TestQuestionBank::testShortLockOfAnotherConnectionIsWaitedFor()
@@ -252,10 +252,10 @@ void TestQuestionBank::testShortLockOfAnotherConnectionIsWaitedFor()
     });
     locked.get_future().wait();
     QString error;
-    const bool cleared = f.bank().ClearFixedFlags(&error);
+    const bool cleared = f.bank().clearFixedFlags(&error);
     other.join();
     QVERIFY2(cleared, qPrintable(error));
-    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
+    QCOMPARE(f.bank().countFixedPerType(&error), Counts{});
 }
 
 void TestQuestionBank::testClearBankOnEmptyBankLeavesItEmpty()
@@ -263,8 +263,8 @@ void TestQuestionBank::testClearBankOnEmptyBankLeavesItEmpty()
     BankFixture f;
     QVERIFY(f.setUp());
     QString error;
-    QVERIFY2(f.bank().ClearBank(&error), qPrintable(error));
-    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
+    QVERIFY2(f.bank().clearBank(&error), qPrintable(error));
+    QCOMPARE(f.bank().countAllPerType(&error), Counts{});
 }
 
 void TestQuestionBank::testClearBankRemovesQuestionsButKeepsTypes()
@@ -274,11 +274,11 @@ void TestQuestionBank::testClearBankRemovesQuestionsButKeepsTypes()
     f.add(0, QStringLiteral("一"), true);
     f.add(3, QStringLiteral("二"));
     QString error;
-    QVERIFY(f.bank().ClearBank(&error));
-    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
-    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
+    QVERIFY(f.bank().clearBank(&error));
+    QCOMPARE(f.bank().countAllPerType(&error), Counts{});
+    QCOMPARE(f.bank().countFixedPerType(&error), Counts{});
     QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{});
-    QCOMPARE(f.bank().OpenStatistics(0, &error)->rows.size(), 0);
+    QCOMPARE(f.bank().openStatistics(0, &error)->rows.size(), 0);
 
     const qint64 id = f.add(2, QStringLiteral("三"));
     const auto listed = f.bank().listedQuestions({id}, &error);
@@ -295,12 +295,12 @@ void TestQuestionBank::testClearFixedFlagsEmptiesTheFixedCounts()
     f.add(1, QStringLiteral("三"), true);
     f.add(1, QStringLiteral("四"));
     QString error;
-    QCOMPARE(f.bank().CountFixedPerType(&error), (Counts{{0, 2}, {1, 1}}));
-    QVERIFY(f.bank().ClearFixedFlags(&error));
-    QCOMPARE(f.bank().CountFixedPerType(&error), Counts{});
-    QCOMPARE(f.bank().CountAllPerType(&error), (Counts{{0, 2}, {1, 2}}));
+    QCOMPARE(f.bank().countFixedPerType(&error), (Counts{{0, 2}, {1, 1}}));
+    QVERIFY(f.bank().clearFixedFlags(&error));
+    QCOMPARE(f.bank().countFixedPerType(&error), Counts{});
+    QCOMPARE(f.bank().countAllPerType(&error), (Counts{{0, 2}, {1, 2}}));
     QRandomGenerator random(1);
-    QCOMPARE(f.bank().SelectQuestionsForType(0, 10, true, random, &error)->size(), 2);
+    QCOMPARE(f.bank().selectQuestionsForType(0, 10, true, random, &error)->size(), 2);
 }
 
 void TestQuestionBank::testCountsGroupEveryTypeCodeIncludingUnknownOnes()
@@ -313,8 +313,8 @@ void TestQuestionBank::testCountsGroupEveryTypeCodeIncludingUnknownOnes()
     f.add(0, QStringLiteral("c"));
     f.add(7, QStringLiteral("d"));
     QString error;
-    QCOMPARE(f.bank().CountAllPerType(&error), (Counts{{-1, 1}, {0, 2}, {3, 1}, {7, 1}}));
-    QCOMPARE(f.bank().CountFixedPerType(&error), (Counts{{-1, 1}, {0, 1}}));
+    QCOMPARE(f.bank().countAllPerType(&error), (Counts{{-1, 1}, {0, 2}, {3, 1}, {7, 1}}));
+    QCOMPARE(f.bank().countFixedPerType(&error), (Counts{{-1, 1}, {0, 1}}));
 }
 
 void TestQuestionBank::testQuestionOfUnknownTypeIsNeverListedNorSelected()
@@ -327,12 +327,12 @@ void TestQuestionBank::testQuestionOfUnknownTypeIsNeverListedNorSelected()
     QString error;
     QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{known});
     QCOMPARE(f.bank().listedIds(QStringLiteral("填空"), &error), QList<qint64>{});
-    QCOMPARE(f.bank().CountAllPerType(&error), (Counts{{-1, 2}, {0, 1}}));
+    QCOMPARE(f.bank().countAllPerType(&error), (Counts{{-1, 2}, {0, 1}}));
     QRandomGenerator random(7);
     for (int k = 0; k < QuestionTypeCount; ++k) {
-        const auto rows = f.bank().SelectQuestionsForType(k, 100, true, random, &error);
+        const auto rows = f.bank().selectQuestionsForType(k, 100, true, random, &error);
         QVERIFY(rows);
-        for (const TQuestion &q : *rows)
+        for (const Question &q : *rows)
             QCOMPARE(q.id, known);
     }
 }
@@ -341,7 +341,7 @@ void TestQuestionBank::testAppendQuestionKeepsEveryTextVerbatim()
 {
     BankFixture f;
     QVERIFY(f.setUp());
-    TQuestion q;
+    Question q;
     q.题号 = QStringLiteral("0'1");
     q.题干 = QStringLiteral("'); drop table t; --\t<w:p>&amp;</w:p>\x01\x1f\r\n末尾");
     q.A = QStringLiteral("%_\\");
@@ -359,11 +359,11 @@ void TestQuestionBank::testAppendQuestionKeepsEveryTextVerbatim()
     QString error;
     const auto listed = f.bank().listedQuestions({id}, &error);
     QVERIFY2(listed && listed->size() == 1, qPrintable(error));
-    const TQuestion &r = listed->first().question;
+    const Question &r = listed->first().question;
     QCOMPARE(r.id, id);
     for (auto field :
-         {&TQuestion::题号, &TQuestion::题干, &TQuestion::A, &TQuestion::C, &TQuestion::D,
-          &TQuestion::E, &TQuestion::答案, &TQuestion::知识点, &TQuestion::解析, &TQuestion::出处})
+         {&Question::题号, &Question::题干, &Question::A, &Question::C, &Question::D, &Question::E,
+          &Question::答案, &Question::知识点, &Question::解析, &Question::出处})
         QCOMPARE(r.*field, q.*field);
     QCOMPARE(r.B, QString());
     QVERIFY(!r.固定组卷);
@@ -380,7 +380,7 @@ void TestQuestionBank::testIdsAreNeverReusedAfterClearing()
     f.add(0, QStringLiteral("一"));
     const qint64 last = f.add(0, QStringLiteral("二"));
     QString error;
-    QVERIFY(f.bank().ClearBank(&error));
+    QVERIFY(f.bank().clearBank(&error));
     QVERIFY(f.add(0, QStringLiteral("三")) > last);
 }
 
@@ -391,7 +391,7 @@ void TestQuestionBank::testFailedImportTransactionLeavesNothing()
     const qint64 kept = f.add(0, QStringLiteral("旧"));
     QString error;
     QVERIFY(f.bank().beginTransaction(&error));
-    QVERIFY(f.bank().ResetBankForImport(&error));
+    QVERIFY(f.bank().resetBankForImport(&error));
     f.add(1, QStringLiteral("新"));
     f.bank().rollbackTransaction();
     QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{kept});
@@ -408,7 +408,7 @@ void TestQuestionBank::testSelectionTakesAllNonFlaggedWhenNExceedsThem()
     f.add(0, QStringLiteral("别的题型"));
     QRandomGenerator random(3);
     QString error;
-    const auto rows = f.bank().SelectQuestionsForType(1, 50, false, random, &error);
+    const auto rows = f.bank().selectQuestionsForType(1, 50, false, random, &error);
     QVERIFY2(rows, qPrintable(error));
     const QList<qint64> ids = idsOf(*rows);
     QCOMPARE(QSet<qint64>(ids.begin(), ids.end()), plain);
@@ -443,7 +443,7 @@ void TestQuestionBank::testSelectionNeverPutsAQuestionTwice()
     QString error;
     for (quint32 seed = 0; seed < 20; ++seed) {
         QRandomGenerator random(seed);
-        const auto rows = f.bank().SelectQuestionsForType(2, n, addFixed, random, &error);
+        const auto rows = f.bank().selectQuestionsForType(2, n, addFixed, random, &error);
         QVERIFY2(rows, qPrintable(error));
         const QList<qint64> ids = idsOf(*rows);
         QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());
@@ -466,7 +466,7 @@ void TestQuestionBank::testSeededSelectionRepeatsAndUnseededDiffers()
 
     QString error;
     auto draw = [&](QRandomGenerator random) {
-        return idsOf(f.bank().SelectQuestionsForType(0, 20, false, random, &error).value());
+        return idsOf(f.bank().selectQuestionsForType(0, 20, false, random, &error).value());
     };
     const QList<qint64> seeded = draw(QRandomGenerator(2024));
     QCOMPARE(seeded.size(), 20);
@@ -485,13 +485,13 @@ void TestQuestionBank::testSelectionIsUniformOverQuestionsAndOrders()
     QString error;
     QHash<qint64, int> picked;
     for (int i = 0; i < 3000; ++i)
-        picked[f.bank().SelectQuestionsForType(0, 1, false, random, &error)->first().id]++;
+        picked[f.bank().selectQuestionsForType(0, 1, false, random, &error)->first().id]++;
     for (qint64 id : ids)
         QVERIFY2(picked[id] > 900 && picked[id] < 1100, qPrintable(QString::number(picked[id])));
 
     QHash<QList<qint64>, int> orders;
     for (int i = 0; i < 600; ++i)
-        orders[idsOf(*f.bank().SelectQuestionsForType(0, 3, false, random, &error))]++;
+        orders[idsOf(*f.bank().selectQuestionsForType(0, 3, false, random, &error))]++;
     QCOMPARE(orders.size(), 6);
     for (int count : std::as_const(orders))
         QVERIFY(count > 60);
@@ -554,7 +554,7 @@ void TestQuestionBank::testStatisticsGroupings()
     f.add(0, QStringLiteral("g"), false, fn);
 
     QString error;
-    const auto table = f.bank().OpenStatistics(grouping, &error);
+    const auto table = f.bank().openStatistics(grouping, &error);
     QVERIFY2(table, qPrintable(error));
     QCOMPARE(table->columns, columns);
     QCOMPARE(table->rows, rows);
@@ -566,12 +566,12 @@ void TestQuestionBank::testStatisticsOfEmptyBankHaveColumnsAndNoRows()
     QVERIFY(f.setUp());
     QString error;
     for (int grouping = 0; grouping < 4; ++grouping) {
-        const auto table = f.bank().OpenStatistics(grouping, &error);
+        const auto table = f.bank().openStatistics(grouping, &error);
         QVERIFY2(table, qPrintable(error));
         QVERIFY(table->columns.size() >= 2);
         QVERIFY(table->rows.isEmpty());
     }
-    QVERIFY(!f.bank().OpenStatistics(4, &error));
+    QVERIFY(!f.bank().openStatistics(4, &error));
 }
 
 void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally_data()
@@ -595,13 +595,13 @@ void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally()
     QFETCH(QList<int>, found);
     BankFixture f;
     QVERIFY(f.setUp());
-    TQuestion q;
+    Question q;
     q.题干 = QStringLiteral("提高 50% 的");
     q.F = QStringLiteral("选项六");
     const qint64 a = f.add(q);
     const qint64 b = f.add(0, QStringLiteral("a_b"));
     const qint64 c = f.add(2, QStringLiteral("c\\d 与 axb 和 500 和 cxd"));
-    TQuestion d;
+    Question d;
     d.知识点 = QStringLiteral("hello");
     d.答案 = QStringLiteral("选项");
     const qint64 dd = f.add(d);
@@ -618,7 +618,7 @@ void TestQuestionBank::testUpdateQuestionWritesOnlyChangedFields()
 {
     BankFixture f;
     QVERIFY(f.setUp());
-    TQuestion q;
+    Question q;
     q.题干 = QStringLiteral("旧题干");
     q.A = QStringLiteral("旧A");
     q.解析 = QStringLiteral("解析");
@@ -646,12 +646,12 @@ void TestQuestionBank::testUpdateOfVanishedQuestionFails()
     QVERIFY(f.setUp());
     const qint64 id = f.add(0, QStringLiteral("x"));
     QString error;
-    QVERIFY(f.bank().DeleteQuestion(id, &error));
+    QVERIFY(f.bank().deleteQuestion(id, &error));
     QuestionChanges c;
     c.题干 = QStringLiteral("y");
     QVERIFY(!f.bank().updateQuestion(id, c, &error));
     QVERIFY(error.contains(QStringLiteral("已不在题库中")));
-    QCOMPARE(f.bank().CountAllPerType(&error), Counts{});
+    QCOMPARE(f.bank().countAllPerType(&error), Counts{});
 }
 
 QTEST_GUILESS_MAIN(TestQuestionBank)

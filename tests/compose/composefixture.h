@@ -33,7 +33,7 @@ public:
     // Adds a question; its stem doubles as its 题号, so tests can tell them apart.
     bool add(int type, const QString &stem, const QStringList &options = {}, bool fixed = false)
     {
-        TQuestion q;
+        Question q;
         q.题号 = stem;
         q.题干 = stem;
         q.题型 = type;
@@ -42,8 +42,8 @@ public:
         for (qsizetype i = 0; i < options.size() && i < 6; ++i)
             *fields[i] = options[i];
         QString error;
-        if (!m_bank.AppendQuestion(q, &error)) {
-            qWarning() << "AppendQuestion:" << error;
+        if (!m_bank.appendQuestion(q, &error)) {
+            qWarning() << "appendQuestion:" << error;
             return false;
         }
         return true;

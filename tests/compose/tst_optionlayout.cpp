@@ -129,7 +129,7 @@ void TestOptionLayout::testLayouts()
     QFETCH(QStringList, paragraphs);
     QFETCH(QStringList, stops);
 
-    TQuestion question;
+    Question question;
     question.A = options[0];
     question.B = options[1];
     question.C = options[2];
@@ -137,7 +137,7 @@ void TestOptionLayout::testLayouts()
     question.E = options[4];
     question.F = options[5];
     Document document;
-    WriteChoiceOptions(document, question, {everyLine, oneOver, abLessThan, allLessThan});
+    writeChoiceOptions(document, question, {everyLine, oneOver, abLessThan, allLessThan});
 
     QStringList texts;
     QStringList stopTexts;
@@ -151,13 +151,13 @@ void TestOptionLayout::testLayouts()
 
 void TestOptionLayout::testOptionsKeepTheQuestionFont()
 {
-    TQuestion question;
+    Question question;
     question.A = u"<甲>"_s;
     question.B = u"乙"_s;
     Document document;
     document.setFontName(u"宋体"_s);
     document.setFontSize(9);
-    WriteChoiceOptions(document, question, {false, 10, 10, 20});
+    writeChoiceOptions(document, question, {false, 10, 10, 20});
     const auto &runs = document.paragraphs().first().runs;
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs[0].fontName, u"宋体"_s);

@@ -25,23 +25,23 @@ private slots:
     void testFailingStatementCarriesTheEngineText();
 
 private:
-    static QList<TSectionPlan> selectAll(ComposeFixture &fixture, quint32 seed = 1);
-    static QStringList stems(const TSectionPlan &plan);
+    static QList<SectionPlan> selectAll(ComposeFixture &fixture, quint32 seed = 1);
+    static QStringList stems(const SectionPlan &plan);
 };
 
-QList<TSectionPlan> TestSelection::selectAll(ComposeFixture &fixture, quint32 seed)
+QList<SectionPlan> TestSelection::selectAll(ComposeFixture &fixture, quint32 seed)
 {
     QRandomGenerator random(seed);
     QuestionSelection selection(fixture.bank(), fixture.ini(), random);
-    QList<TSectionPlan> plans;
+    QList<SectionPlan> plans;
     QString error;
-    if (!selection.LoadFixedCounts(&error)) {
+    if (!selection.loadFixedCounts(&error)) {
         qWarning() << error;
         return plans;
     }
-    for (TQuestionType type : AllQuestionTypes) {
-        std::optional<TSectionPlan> plan;
-        if (!selection.SelectSection(type, &plan, &error))
+    for (QuestionType type : AllQuestionTypes) {
+        std::optional<SectionPlan> plan;
+        if (!selection.selectSection(type, &plan, &error))
             qWarning() << error;
         if (plan)
             plans << *plan;
@@ -49,18 +49,18 @@ QList<TSectionPlan> TestSelection::selectAll(ComposeFixture &fixture, quint32 se
     return plans;
 }
 
-QStringList TestSelection::stems(const TSectionPlan &plan)
+QStringList TestSelection::stems(const SectionPlan &plan)
 {
     QStringList result;
-    for (const TQuestion &q : plan.questions)
+    for (const Question &q : plan.questions)
         result << q.题干;
     return result;
 }
 
 void TestSelection::testHeadingReadsAsOnThePaper()
 {
-    TSectionPlan plan;
-    plan.type = TQuestionType::Single;
+    SectionPlan plan;
+    plan.type = QuestionType::Single;
     plan.sectionIndex = 0;
     plan.randomCount = 8;
     plan.fixedCount = 2;
@@ -68,7 +68,7 @@ void TestSelection::testHeadingReadsAsOnThePaper()
     plan.questions.resize(10);
     QCOMPARE(plan.heading(), u"一、单选(共10题，每题2分，共20分)"_s);
 
-    plan.type = TQuestionType::Open;
+    plan.type = QuestionType::Open;
     plan.sectionIndex = 3;
     plan.score = -3;
     plan.questions.resize(1);
@@ -97,8 +97,8 @@ void TestSelection::testRandomCountZeroLeavesTheTypeAndItsFlaggedQuestionsOut()
 
     const auto plans = selectAll(fixture);
     QCOMPARE(plans.size(), 2);
-    QCOMPARE(plans[0].type, TQuestionType::Single);
-    QCOMPARE(plans[1].type, TQuestionType::TrueFalse);
+    QCOMPARE(plans[0].type, QuestionType::Single);
+    QCOMPARE(plans[1].type, QuestionType::TrueFalse);
     QCOMPARE(plans[1].sectionIndex, 1); // takes the numeral multiple choice would have had
     QVERIFY(plans[1].heading().startsWith(u"二、判断"_s));
 }
@@ -201,13 +201,13 @@ void TestSelection::testSettingsAreReadWhenTheTypeComesUp()
     QRandomGenerator random(7);
     QuestionSelection selection(fixture.bank(), fixture.ini(), random);
     QString error;
-    QVERIFY(selection.LoadFixedCounts(&error));
-    std::optional<TSectionPlan> plan;
-    QVERIFY(selection.SelectSection(TQuestionType::Single, &plan, &error));
+    QVERIFY(selection.loadFixedCounts(&error));
+    std::optional<SectionPlan> plan;
+    QVERIFY(selection.selectSection(QuestionType::Single, &plan, &error));
     QCOMPARE(plan->questions.size(), 1);
     fixture.set(u"RANDOM_T1"_s, 2);
     fixture.set(u"F1"_s, 4);
-    QVERIFY(selection.SelectSection(TQuestionType::Multiple, &plan, &error));
+    QVERIFY(selection.selectSection(QuestionType::Multiple, &plan, &error));
     QCOMPARE(plan->heading(), u"二、多选(共2题，每题4分，共8分)"_s);
 }
 
@@ -235,7 +235,7 @@ void TestSelection::testFailingStatementCarriesTheEngineText()
     QRandomGenerator random(1);
     QuestionSelection selection(fixture.bank(), fixture.ini(), random);
     QString error;
-    QVERIFY(!selection.LoadFixedCounts(&error));
+    QVERIFY(!selection.loadFixedCounts(&error));
     QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
 }
 

@@ -444,8 +444,8 @@ void TestSettingsFile::testFontStyleToText()
 {
     QFETCH(FontStyles, style);
     QFETCH(QString, text);
-    QCOMPARE(FontStyleToText(style), text);
-    QCOMPARE(TextToFontStyle(text), style);
+    QCOMPARE(fontStyleToText(style), text);
+    QCOMPARE(textToFontStyle(text), style);
 }
 
 void TestSettingsFile::testTextToFontStyle_data()
@@ -465,13 +465,13 @@ void TestSettingsFile::testTextToFontStyle()
 {
     QFETCH(QString, text);
     QFETCH(FontStyles, style);
-    QCOMPARE(TextToFontStyle(text), style);
+    QCOMPARE(textToFontStyle(text), style);
 }
 
 void TestSettingsFile::testFontSettingIsWrittenAsFourKeysInOrderAndReadsBack()
 {
     SettingsFile ini(iniPath());
-    TFontSetting font;
+    FontSetting font;
     font.name = QStringLiteral("楷体");
     font.size = 14;
     font.color = 255 + 256 * 128; // red 255, green 128
@@ -484,7 +484,7 @@ void TestSettingsFile::testFontSettingIsWrittenAsFourKeysInOrderAndReadsBack()
                                    "fKSXX_FontColor=33023\r\n"
                                    "fKSXX_FontStyle=[fsBold,fsUnderline]\r\n"));
 
-    const TFontSetting back = readFontSetting(ini, QStringLiteral("fksxx"), TFontSetting());
+    const FontSetting back = readFontSetting(ini, QStringLiteral("fksxx"), FontSetting());
     QCOMPARE(back.name, font.name);
     QCOMPARE(back.size, font.size);
     QCOMPARE(back.color, font.color);
@@ -494,12 +494,12 @@ void TestSettingsFile::testFontSettingIsWrittenAsFourKeysInOrderAndReadsBack()
 void TestSettingsFile::testAbsentFontSettingGivesTheDefaults()
 {
     writeRaw("[Option]\r\nfGYMC_FontSize=junk\r\n");
-    TFontSetting defaults;
+    FontSetting defaults;
     defaults.name = QStringLiteral("黑体");
     defaults.size = 16;
     defaults.color = 7;
     defaults.style = FontStyle::Italic;
-    const TFontSetting font =
+    const FontSetting font =
         readFontSetting(SettingsFile(iniPath()), QStringLiteral("fGYMC"), defaults);
     QCOMPARE(font.name, defaults.name);
     QCOMPARE(font.size, 16);

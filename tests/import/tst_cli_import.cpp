@@ -24,7 +24,7 @@ int questionCount(const QString &bankPath)
     QString error;
     if (!bank.open(bankPath, &error))
         return -1;
-    const auto counts = bank.CountAllPerType(&error);
+    const auto counts = bank.countAllPerType(&error);
     if (!counts)
         return -1;
     int count = 0;

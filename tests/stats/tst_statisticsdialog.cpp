@@ -82,10 +82,10 @@ void TestStatisticsDialog::testOpensOnTheFirstGroupingEveryTime()
     mainWindow.show();
 
     {
-        Tfrm_tj dialog(m_fixture->bank(), &mainWindow);
+        StatisticsDialog dialog(m_fixture->bank(), &mainWindow);
         dialog.findChild<QComboBox *>(u"cbb_mode"_s)->setCurrentIndex(3);
     }
-    Tfrm_tj dialog(m_fixture->bank(), &mainWindow);
+    StatisticsDialog dialog(m_fixture->bank(), &mainWindow);
     dialog.show();
 
     QCOMPARE(dialog.objectName(), u"frm_tj"_s);
@@ -149,7 +149,7 @@ void TestStatisticsDialog::testEachGroupingShowsItsRowsUnderItsColumnTitles()
     QFETCH(QList<QStringList>, shown);
     addSmallBank(*m_fixture);
 
-    Tfrm_tj dialog(m_fixture->bank());
+    StatisticsDialog dialog(m_fixture->bank());
     dialog.findChild<QComboBox *>(u"cbb_mode"_s)->setCurrentIndex(grouping);
 
     QCOMPARE(shownGrid(dialog.findChild<QTableView *>(u"DBGridEh1"_s)), shown);
@@ -160,7 +160,7 @@ void TestStatisticsDialog::testColumnsAreRebuiltAndFittedOnEveryChange()
     const QString longPoint = u"牛顿第二定律与加速度的关系及其应用"_s;
     m_fixture->add(0, u"题干"_s, false, longPoint);
     m_fixture->add(1, u"题干"_s, false, u"力学"_s);
-    Tfrm_tj dialog(m_fixture->bank());
+    StatisticsDialog dialog(m_fixture->bank());
     dialog.show();
     auto *mode = dialog.findChild<QComboBox *>(u"cbb_mode"_s);
     auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
@@ -206,7 +206,7 @@ void TestStatisticsDialog::testColumnsAreRebuiltAndFittedOnEveryChange()
 
 void TestStatisticsDialog::testEmptyBankShowsColumnTitlesAndNoRows()
 {
-    Tfrm_tj dialog(m_fixture->bank());
+    StatisticsDialog dialog(m_fixture->bank());
     auto *mode = dialog.findChild<QComboBox *>(u"cbb_mode"_s);
     auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
 
@@ -225,7 +225,7 @@ void TestStatisticsDialog::testMissingViewIsReportedAndTheDialogStaysUsable()
     MessageBox::setNextAnswer(QMessageBox::Ok);
 
     // The message comes while the dialog is built; it still opens, empty.
-    Tfrm_tj dialog(m_fixture->bank());
+    StatisticsDialog dialog(m_fixture->bank());
     auto *mode = dialog.findChild<QComboBox *>(u"cbb_mode"_s);
     auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -250,7 +250,7 @@ void TestStatisticsDialog::testMissingViewIsReportedAndTheDialogStaysUsable()
 void TestStatisticsDialog::testCtrlFOpensTheFindDialog()
 {
     addSmallBank(*m_fixture);
-    Tfrm_tj dialog(m_fixture->bank());
+    StatisticsDialog dialog(m_fixture->bank());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);

@@ -16,10 +16,10 @@ FontLabel::FontLabel(const QString &caption, QWidget *parent)
 {
     setToolTip(QStringLiteral("双击修改字体"));
     setCursor(Qt::PointingHandCursor);
-    setFontSetting(TFontSetting{});
+    setFontSetting(FontSetting{});
 }
 
-void FontLabel::setFontSetting(const TFontSetting &setting)
+void FontLabel::setFontSetting(const FontSetting &setting)
 {
     m_setting = setting;
     QFont shown = fontOfSetting(setting);
@@ -37,7 +37,7 @@ void FontLabel::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-QFont fontOfSetting(const TFontSetting &setting)
+QFont fontOfSetting(const FontSetting &setting)
 {
     QFont font(setting.name);
     if (setting.size > 0)
@@ -49,16 +49,16 @@ QFont fontOfSetting(const TFontSetting &setting)
     return font;
 }
 
-QColor colorOfSetting(const TFontSetting &setting)
+QColor colorOfSetting(const FontSetting &setting)
 {
     if (setting.color < 0 || setting.color > 0xFFFFFF)
         return Qt::black;
     return QColor(setting.color & 0xFF, (setting.color >> 8) & 0xFF, (setting.color >> 16) & 0xFF);
 }
 
-TFontSetting settingOfFont(const QFont &font, const QColor &color)
+FontSetting settingOfFont(const QFont &font, const QColor &color)
 {
-    TFontSetting setting;
+    FontSetting setting;
     setting.name = font.family();
     setting.size = font.pointSizeF() > 0 ? qRound(font.pointSizeF()) : font.pointSize();
     const QColor rgb = color.toRgb();

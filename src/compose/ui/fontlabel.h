@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QLabel>
 
-// A caption drawn in the font it stands for. The font is a TFontSetting kept
+// A caption drawn in the font it stands for. The font is a FontSetting kept
 // under the label's object name as key prefix; a click asks for a new one.
 class FontLabel : public QLabel
 {
@@ -20,9 +20,9 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-    const TFontSetting &fontSetting() const { return m_setting; }
+    const FontSetting &fontSetting() const { return m_setting; }
     // Redraws the caption in the new font at once.
-    void setFontSetting(const TFontSetting &setting);
+    void setFontSetting(const FontSetting &setting);
 
 signals:
     void clicked();
@@ -32,11 +32,11 @@ protected:
 
 private:
     int m_tag = 99;
-    TFontSetting m_setting;
+    FontSetting m_setting;
 };
 
 // Conversions between a stored font and Qt's font and colour. A stored colour
 // is red + 256 * green + 65536 * blue; anything outside that range is black.
-QFont fontOfSetting(const TFontSetting &setting);
-QColor colorOfSetting(const TFontSetting &setting);
-TFontSetting settingOfFont(const QFont &font, const QColor &color);
+QFont fontOfSetting(const FontSetting &setting);
+QColor colorOfSetting(const FontSetting &setting);
+FontSetting settingOfFont(const QFont &font, const QColor &color);

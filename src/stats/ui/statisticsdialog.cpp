@@ -12,7 +12,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-Tfrm_tj::Tfrm_tj(QuestionBank &bank, QWidget *parent)
+StatisticsDialog::StatisticsDialog(QuestionBank &bank, QWidget *parent)
     : QDialog(parent)
     , m_bank(bank)
     , cbb_mode(new QComboBox(this))
@@ -44,21 +44,21 @@ Tfrm_tj::Tfrm_tj(QuestionBank &bank, QWidget *parent)
 
     auto *find = new QAction(QStringLiteral("查找(&F)..."), DBGridEh1);
     find->setShortcut(QKeySequence::Find);
-    connect(find, &QAction::triggered, this, &Tfrm_tj::showFind);
+    connect(find, &QAction::triggered, this, &StatisticsDialog::showFind);
     DBGridEh1->addAction(find);
     DBGridEh1->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    connect(cbb_mode, &QComboBox::currentIndexChanged, this, &Tfrm_tj::cbb_modeChange);
+    connect(cbb_mode, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cbb_modeChange);
     FormCreate();
 }
 
-void Tfrm_tj::FormCreate()
+void StatisticsDialog::FormCreate()
 {
     cbb_mode->setCurrentIndex(0);
     cbb_modeChange();
 }
 
-void Tfrm_tj::cbb_modeChange()
+void StatisticsDialog::cbb_modeChange()
 {
     // Emptied first: a grouping that fails leaves nothing of the last one,
     // and the header forgets how the user moved the columns (a reset to the
@@ -66,7 +66,7 @@ void Tfrm_tj::cbb_modeChange()
     ds_tj->clear();
     QString error;
     const std::optional<StatisticsTable> table =
-        m_bank.OpenStatistics(cbb_mode->currentIndex(), &error);
+        m_bank.openStatistics(cbb_mode->currentIndex(), &error);
     if (!table) {
         // While the dialog is being built it is not on screen yet: the box
         // goes over the window that opens it.
@@ -77,7 +77,7 @@ void Tfrm_tj::cbb_modeChange()
     DBGridEh1->resizeColumnsToContents();
 }
 
-void Tfrm_tj::showFind()
+void StatisticsDialog::showFind()
 {
     if (!m_find) {
         m_find = new FindDialog(

@@ -11,12 +11,12 @@ class StatisticsModel;
 // The statistics dialog: the bank's question counts in one of four groupings,
 // picked from a drop-down list. Every opening starts in the first grouping;
 // made on demand and shown with exec().
-class Tfrm_tj : public QDialog
+class StatisticsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tfrm_tj(QuestionBank &bank, QWidget *parent = nullptr);
+    explicit StatisticsDialog(QuestionBank &bank, QWidget *parent = nullptr);
 
 private:
     void FormCreate();

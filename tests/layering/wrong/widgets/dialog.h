@@ -1,2 +1,2 @@
 // The shared widgets know nothing of the feature windows.
-#include "compose/ui/settingsdialog.h"
+#include "compose/ui/composesettingsdialog.h"

@@ -1,10 +1,10 @@
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
+#include "compose/ui/composesettingsdialog.h"
 #include "compose/ui/fontdialog.h"
 #include "compose/ui/fontlabel.h"
 #include "compose/ui/integeredit.h"
 #include "compose/ui/radiogroup.h"
-#include "compose/ui/settingsdialog.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
@@ -74,7 +74,7 @@ QString shownValue(QWidget *field)
 
 } // namespace
 
-class TestSettingsDialog : public QObject
+class TestComposeSettingsDialog : public QObject
 {
     Q_OBJECT
 
@@ -108,9 +108,9 @@ private slots:
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("lumo.ini")); }
     void addQuestions(int type, int count, int fixed);
-    std::unique_ptr<Tfrm_set> openDialog();
+    std::unique_ptr<ComposeSettingsDialog> openDialog();
     QString stored(const QString &key) const { return m_ini->readString(key, Absent); }
-    template <typename T> T *field(Tfrm_set *dialog, const char *name) const
+    template <typename T> T *field(ComposeSettingsDialog *dialog, const char *name) const
     {
         auto *found = dialog->findChild<T *>(QLatin1String(name));
         if (!found)
@@ -124,7 +124,7 @@ private:
     int m_nextNumber = 1;
 };
 
-void TestSettingsDialog::init()
+void TestComposeSettingsDialog::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -139,34 +139,34 @@ void TestSettingsDialog::init()
     FontDialog::reset();
 }
 
-void TestSettingsDialog::cleanup()
+void TestComposeSettingsDialog::cleanup()
 {
     m_bank.reset();
     m_ini.reset();
     m_dir.reset();
 }
 
-void TestSettingsDialog::addQuestions(int type, int count, int fixed)
+void TestComposeSettingsDialog::addQuestions(int type, int count, int fixed)
 {
     QString error;
     QVERIFY2(m_bank->beginTransaction(&error), qPrintable(error));
     for (int i = 0; i < count; ++i) {
-        TQuestion question;
+        Question question;
         question.题号 = QString::number(m_nextNumber++);
         question.题干 = QStringLiteral("题干") + question.题号;
         question.题型 = type;
         question.固定组卷 = i < fixed;
-        QVERIFY2(m_bank->AppendQuestion(question, &error), qPrintable(error));
+        QVERIFY2(m_bank->appendQuestion(question, &error), qPrintable(error));
     }
     QVERIFY2(m_bank->commitTransaction(&error), qPrintable(error));
 }
 
-std::unique_ptr<Tfrm_set> TestSettingsDialog::openDialog()
+std::unique_ptr<ComposeSettingsDialog> TestComposeSettingsDialog::openDialog()
 {
-    return std::make_unique<Tfrm_set>(*m_bank, *m_ini);
+    return std::make_unique<ComposeSettingsDialog>(*m_bank, *m_ini);
 }
 
-void TestSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesAll39Keys()
+void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesAll39Keys()
 {
     auto dialog = openDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("组卷选项"));
@@ -214,7 +214,7 @@ void TestSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesAll39Keys()
              39);
 }
 
-void TestSettingsDialog::testStoredValueIsShownAndStoredBack_data()
+void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("storedText");
@@ -248,7 +248,7 @@ void TestSettingsDialog::testStoredValueIsShownAndStoredBack_data()
     QTest::newRow("empty text stays empty") << u"ksxx"_s << u""_s << u""_s << u""_s;
 }
 
-void TestSettingsDialog::testStoredValueIsShownAndStoredBack()
+void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack()
 {
     QFETCH(QString, key);
     QFETCH(QString, storedText);
@@ -265,7 +265,7 @@ void TestSettingsDialog::testStoredValueIsShownAndStoredBack()
     QCOMPARE(stored(key), storedBack);
 }
 
-void TestSettingsDialog::testEveryLineWinsWhenBothRadioButtonsAreStoredTicked()
+void TestComposeSettingsDialog::testEveryLineWinsWhenBothRadioButtonsAreStoredTicked()
 {
     QVERIFY(m_ini->writeBool(QStringLiteral("EveryLine"), true));
     QVERIFY(m_ini->writeBool(QStringLiteral("Smart"), true));
@@ -278,10 +278,10 @@ void TestSettingsDialog::testEveryLineWinsWhenBothRadioButtonsAreStoredTicked()
     QCOMPARE(stored(QStringLiteral("Smart")), QStringLiteral("0"));
 }
 
-void TestSettingsDialog::testStoredFontIsDrawnAndAnEmptyFaceKeepsTahoma()
+void TestComposeSettingsDialog::testStoredFontIsDrawnAndAnEmptyFaceKeepsTahoma()
 {
-    TFontSetting title{QStringLiteral("黑体"), 22, 128 + 256 * 0 + 65536 * 255,
-                       FontStyle::Bold | FontStyle::StrikeOut};
+    FontSetting title{QStringLiteral("黑体"), 22, 128 + 256 * 0 + 65536 * 255,
+                      FontStyle::Bold | FontStyle::StrikeOut};
     QVERIFY(writeFontSetting(*m_ini, QStringLiteral("fGYMC"), title));
     QVERIFY(m_ini->writeString(QStringLiteral("fTmnr_Fontname"), QString()));
     QVERIFY(m_ini->writeInteger(QStringLiteral("fTmnr_FontSize"), 9));
@@ -315,7 +315,7 @@ void TestSettingsDialog::testStoredFontIsDrawnAndAnEmptyFaceKeepsTahoma()
     QCOMPARE(stored(QStringLiteral("fTmnr_FontSize")), QStringLiteral("9"));
 }
 
-void TestSettingsDialog::testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeaves_data()
+void TestComposeSettingsDialog::testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeaves_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("whileTyping");
@@ -341,7 +341,7 @@ void TestSettingsDialog::testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeav
     QTest::newRow("nothing typed stays empty") << u""_s << u""_s << u""_s << 0;
 }
 
-void TestSettingsDialog::testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeaves()
+void TestComposeSettingsDialog::testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeaves()
 {
     QFETCH(QString, typed);
     QFETCH(QString, whileTyping);
@@ -368,7 +368,7 @@ void TestSettingsDialog::testWholeNumberBoxShowsWhatWasTypedGroupedOnceFocusLeav
     QCOMPARE(box->value(), value);
 }
 
-void TestSettingsDialog::testWholeNumberBoxTakesOnlyPastedNumbers()
+void TestComposeSettingsDialog::testWholeNumberBoxTakesOnlyPastedNumbers()
 {
     IntegerEdit box;
     QApplication::clipboard()->setText(QStringLiteral("12abc"));
@@ -382,7 +382,7 @@ void TestSettingsDialog::testWholeNumberBoxTakesOnlyPastedNumbers()
     QCOMPARE(box.value(), -1250);
 }
 
-void TestSettingsDialog::testTotalsFollowTheBankAndTheBoxes_data()
+void TestComposeSettingsDialog::testTotalsFollowTheBankAndTheBoxes_data()
 {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("count");
@@ -412,7 +412,7 @@ void TestSettingsDialog::testTotalsFollowTheBankAndTheBoxes_data()
                                           << u"8"_s << u"1600000000"_s << u"9"_s << u"溢出"_s;
 }
 
-void TestSettingsDialog::testTotalsFollowTheBankAndTheBoxes()
+void TestComposeSettingsDialog::testTotalsFollowTheBankAndTheBoxes()
 {
     QFETCH(QStringList, typed);
     QFETCH(QString, count);
@@ -439,7 +439,7 @@ void TestSettingsDialog::testTotalsFollowTheBankAndTheBoxes()
     QCOMPARE(field<QLineEdit>(dialog.get(), "hj_fs")->text(), totalPoints);
 }
 
-void TestSettingsDialog::testRandomCountBeyondTheUnflaggedQuestionsIsMarked_data()
+void TestComposeSettingsDialog::testRandomCountBeyondTheUnflaggedQuestionsIsMarked_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("random");
@@ -455,7 +455,7 @@ void TestSettingsDialog::testRandomCountBeyondTheUnflaggedQuestionsIsMarked_data
     QTest::newRow("type without questions, none asked") << u"random_t3"_s << u"0"_s << u""_s;
 }
 
-void TestSettingsDialog::testRandomCountBeyondTheUnflaggedQuestionsIsMarked()
+void TestComposeSettingsDialog::testRandomCountBeyondTheUnflaggedQuestionsIsMarked()
 {
     QFETCH(QString, box);
     QFETCH(QString, random);
@@ -478,7 +478,7 @@ void TestSettingsDialog::testRandomCountBeyondTheUnflaggedQuestionsIsMarked()
     QVERIFY(randomBox->toolTip().isEmpty());
 }
 
-void TestSettingsDialog::testFontChoiceIsDrawnAtOnceAndStoredAsFourKeys()
+void TestComposeSettingsDialog::testFontChoiceIsDrawnAtOnceAndStoredAsFourKeys()
 {
     QFont chosen(QStringLiteral("黑体"), 14);
     chosen.setBold(true);
@@ -509,7 +509,7 @@ void TestSettingsDialog::testFontChoiceIsDrawnAtOnceAndStoredAsFourKeys()
     QCOMPARE(stored(QStringLiteral("fTmnr_Fontname")), QStringLiteral("Tahoma"));
 }
 
-void TestSettingsDialog::testCancelledFontChoiceChangesNothing()
+void TestComposeSettingsDialog::testCancelledFontChoiceChangesNothing()
 {
     FontDialog::setNextCancel();
     auto dialog = openDialog();
@@ -520,7 +520,7 @@ void TestSettingsDialog::testCancelledFontChoiceChangesNothing()
     QCOMPARE(fKSXX->font().pointSize(), 12);
 }
 
-void TestSettingsDialog::testFontDialogReturnsFaceStyleSizeEffectsAndColour()
+void TestComposeSettingsDialog::testFontDialogReturnsFaceStyleSizeEffectsAndColour()
 {
     std::optional<FontChoice> result;
     bool driven = false;
@@ -542,7 +542,7 @@ void TestSettingsDialog::testFontDialogReturnsFaceStyleSizeEffectsAndColour()
     result = FontDialog::getFont(nullptr, {QFont(QStringLiteral("Tahoma"), 12), QColor(Qt::black)});
     QVERIFY(driven);
     QVERIFY(result);
-    const TFontSetting setting = settingOfFont(result->font, result->color);
+    const FontSetting setting = settingOfFont(result->font, result->color);
     QCOMPARE(setting.name, QStringLiteral("黑体"));
     QCOMPARE(setting.size, 14);
     QCOMPARE(setting.color, 255);
@@ -556,7 +556,7 @@ void TestSettingsDialog::testFontDialogReturnsFaceStyleSizeEffectsAndColour()
     QVERIFY(!FontDialog::getFont(nullptr, {QFont(QStringLiteral("Tahoma"), 12), Qt::black}));
 }
 
-void TestSettingsDialog::testClosingTheDialog_data()
+void TestComposeSettingsDialog::testClosingTheDialog_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
@@ -568,7 +568,7 @@ void TestSettingsDialog::testClosingTheDialog_data()
     QTest::newRow("window frame") << u"close"_s << int(QDialog::Rejected);
 }
 
-void TestSettingsDialog::testClosingTheDialog()
+void TestComposeSettingsDialog::testClosingTheDialog()
 {
     QFETCH(QString, how);
     QFETCH(int, result);
@@ -603,7 +603,7 @@ void TestSettingsDialog::testClosingTheDialog()
     }
 }
 
-void TestSettingsDialog::testWriteFailureIsShownAndTheDialogStillClosesWithOk()
+void TestComposeSettingsDialog::testWriteFailureIsShownAndTheDialogStillClosesWithOk()
 {
     const QString unwritable = m_dir->filePath(QStringLiteral("missing/lumo.ini"));
     m_ini = std::make_unique<SettingsFile>(unwritable);
@@ -616,7 +616,7 @@ void TestSettingsDialog::testWriteFailureIsShownAndTheDialogStillClosesWithOk()
     QCOMPARE(MessageBox::shown().first().icon, QMessageBox::Critical);
 }
 
-void TestSettingsDialog::testFailingCountQueryIsShownAndTheDialogOpensAllTheSame()
+void TestComposeSettingsDialog::testFailingCountQueryIsShownAndTheDialogOpensAllTheSame()
 {
     addQuestions(0, 40, 3);
     QVERIFY(m_ini->writeString(QStringLiteral("sjmc"), QStringLiteral("期中")));
@@ -646,5 +646,5 @@ void TestSettingsDialog::testFailingCountQueryIsShownAndTheDialogOpensAllTheSame
     QCOMPARE(field<QLineEdit>(dialog.get(), "xj0")->text(), QStringLiteral("100"));
 }
 
-QTEST_MAIN(TestSettingsDialog)
-#include "tst_settingsdialog.moc"
+QTEST_MAIN(TestComposeSettingsDialog)
+#include "tst_composesettingsdialog.moc"

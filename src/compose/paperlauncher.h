@@ -10,12 +10,12 @@ extern const QString WordConnectionFailedText; // "Word连接失败"
 
 // The desktop's word processor, which shows a finished paper as a new,
 // untitled and unsaved document. It is started directly, never by a shell.
-class PaperViewer
+class PaperLauncher
 {
 public:
     // Looks on PATH for "soffice", then "libreoffice", then "xdg-open";
     // nothing when none of them is there.
-    static std::optional<PaperViewer> find();
+    static std::optional<PaperLauncher> find();
 
     const QString &program() const { return m_program; }
     // LibreOffice opens the file as a template ("-n"), so the user gets an
@@ -25,7 +25,7 @@ public:
     bool open(const QString &file, QString *error) const;
 
 private:
-    explicit PaperViewer(QString program, bool isLibreOffice);
+    explicit PaperLauncher(QString program, bool isLibreOffice);
 
     QString m_program;
     bool m_isLibreOffice = false;

@@ -1,4 +1,4 @@
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 #include "bankfixture.h"
 
 #include <QAbstractItemModelTester>
@@ -7,21 +7,21 @@
 
 namespace {
 
-QString stemAt(const QuestionView &view, int row)
+QString stemAt(const QuestionTableModel &view, int row)
 {
-    return view.data(view.index(row, QuestionView::Stem)).toString();
+    return view.data(view.index(row, QuestionTableModel::Stem)).toString();
 }
 
 // The question as the bank holds it now, read past the view.
-TQuestion storedQuestion(QuestionBank &bank, qint64 id)
+Question storedQuestion(QuestionBank &bank, qint64 id)
 {
     const auto rows = bank.listedQuestions({id}, nullptr);
-    return rows && rows->size() == 1 ? rows->first().question : TQuestion{};
+    return rows && rows->size() == 1 ? rows->first().question : Question{};
 }
 
 } // namespace
 
-class TestQuestionView : public QObject
+class TestQuestionTableModel : public QObject
 {
     Q_OBJECT
 
@@ -48,11 +48,11 @@ private slots:
     void testModelKeepsItsContractThroughEdits();
 };
 
-void TestQuestionView::testOpenListsQuestionsOfNamedTypesWithTheirTypeName()
+void TestQuestionTableModel::testOpenListsQuestionsOfNamedTypesWithTheirTypeName()
 {
     BankFixture f;
     QVERIFY(f.setUp());
-    TQuestion q;
+    Question q;
     q.题号 = QStringLiteral("7");
     q.题干 = QStringLiteral("一加一");
     q.A = QStringLiteral("1");
@@ -64,11 +64,11 @@ void TestQuestionView::testOpenListsQuestionsOfNamedTypesWithTheirTypeName()
     f.add(-1, QStringLiteral("填空"));
     f.add(3, QStringLiteral("问答题"), true);
 
-    QuestionView view(f.bank());
+    QuestionTableModel view(f.bank());
     QString error;
-    QVERIFY2(view.OpenQuestionView(&error), qPrintable(error));
+    QVERIFY2(view.openQuestionView(&error), qPrintable(error));
     QCOMPARE(view.rowCount(), 2);
-    QCOMPARE(view.columnCount(), int(QuestionView::ColumnCount));
+    QCOMPARE(view.columnCount(), int(QuestionTableModel::ColumnCount));
     QStringList headers;
     for (int c = 0; c < view.columnCount(); ++c)
         headers.append(view.headerData(c, Qt::Horizontal).toString());
@@ -78,22 +78,22 @@ void TestQuestionView::testOpenListsQuestionsOfNamedTypesWithTheirTypeName()
     auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
         return view.data(view.index(row, column), role);
     };
-    QCOMPARE(cell(0, QuestionView::Number).toString(), QStringLiteral("7"));
-    QCOMPARE(cell(0, QuestionView::Stem).toString(), QStringLiteral("一加一"));
-    QCOMPARE(cell(0, QuestionView::OptionB).toString(), QStringLiteral("2"));
-    QCOMPARE(cell(0, QuestionView::OptionF).toString(), QString());
-    QCOMPARE(cell(0, QuestionView::Answer).toString(), QStringLiteral("B"));
-    QCOMPARE(cell(0, QuestionView::Point).toString(), QStringLiteral("算术"));
-    QCOMPARE(cell(0, QuestionView::TypeName).toString(), QStringLiteral("多选"));
-    QCOMPARE(cell(0, QuestionView::Id).toLongLong(), id);
-    QCOMPARE(cell(0, QuestionView::Type).toInt(), 1);
-    QCOMPARE(cell(0, QuestionView::Fixed, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    QCOMPARE(cell(1, QuestionView::Fixed, Qt::CheckStateRole).toInt(), int(Qt::Checked));
-    QVERIFY(!cell(1, QuestionView::Fixed).isValid()); // no "true" drawn over the box
-    QCOMPARE(cell(1, QuestionView::TypeName).toString(), QStringLiteral("问答"));
+    QCOMPARE(cell(0, QuestionTableModel::Number).toString(), QStringLiteral("7"));
+    QCOMPARE(cell(0, QuestionTableModel::Stem).toString(), QStringLiteral("一加一"));
+    QCOMPARE(cell(0, QuestionTableModel::OptionB).toString(), QStringLiteral("2"));
+    QCOMPARE(cell(0, QuestionTableModel::OptionF).toString(), QString());
+    QCOMPARE(cell(0, QuestionTableModel::Answer).toString(), QStringLiteral("B"));
+    QCOMPARE(cell(0, QuestionTableModel::Point).toString(), QStringLiteral("算术"));
+    QCOMPARE(cell(0, QuestionTableModel::TypeName).toString(), QStringLiteral("多选"));
+    QCOMPARE(cell(0, QuestionTableModel::Id).toLongLong(), id);
+    QCOMPARE(cell(0, QuestionTableModel::Type).toInt(), 1);
+    QCOMPARE(cell(0, QuestionTableModel::Fixed, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(cell(1, QuestionTableModel::Fixed, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(!cell(1, QuestionTableModel::Fixed).isValid()); // no "true" drawn over the box
+    QCOMPARE(cell(1, QuestionTableModel::TypeName).toString(), QStringLiteral("问答"));
 }
 
-void TestQuestionView::testRowsAcrossManyPagesShowTheirOwnQuestions()
+void TestQuestionTableModel::testRowsAcrossManyPagesShowTheirOwnQuestions()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -102,8 +102,8 @@ void TestQuestionView::testRowsAcrossManyPagesShowTheirOwnQuestions()
         f.add(i % 7 == 6 ? -1 : i % 4, QString::number(i));
     QVERIFY(f.bank().commitTransaction(nullptr));
 
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
     QStringList expected;
     for (int i = 0; i < 6000; ++i) {
         if (i % 7 != 6)
@@ -120,36 +120,36 @@ void TestQuestionView::testRowsAcrossManyPagesShowTheirOwnQuestions()
     QVERIFY(view.lastError().isEmpty());
 }
 
-void TestQuestionView::testEditIsWrittenWhenTheRowIsLeft()
+void TestQuestionTableModel::testEditIsWrittenWhenTheRowIsLeft()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     const qint64 id = f.add(0, QStringLiteral("旧"));
     f.add(0, QStringLiteral("别的"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
 
-    QVERIFY(view.setData(view.index(0, QuestionView::Stem), QStringLiteral("新")));
-    QVERIFY(view.setData(view.index(0, QuestionView::OptionC), QStringLiteral("丙")));
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Stem), QStringLiteral("新")));
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::OptionC), QStringLiteral("丙")));
     QCOMPARE(stemAt(view, 0), QStringLiteral("新"));
     QCOMPARE(view.pendingRow(), 0);
     QCOMPARE(storedQuestion(f.bank(), id).题干, QStringLiteral("旧"));
 
     QVERIFY(view.leaveRow(0));
     QCOMPARE(view.pendingRow(), -1);
-    const TQuestion stored = storedQuestion(f.bank(), id);
+    const Question stored = storedQuestion(f.bank(), id);
     QCOMPARE(stored.题干, QStringLiteral("新"));
     QCOMPARE(stored.C, QStringLiteral("丙"));
     QCOMPARE(stemAt(view, 0), QStringLiteral("新"));
 }
 
-void TestQuestionView::testEditWritesOnlyTheChangedFields()
+void TestQuestionTableModel::testEditWritesOnlyTheChangedFields()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     const qint64 id = f.add(0, QStringLiteral("题干"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
     QCOMPARE(stemAt(view, 0), QStringLiteral("题干"));
 
     // Another program changes the stem after the view read it.
@@ -157,36 +157,36 @@ void TestQuestionView::testEditWritesOnlyTheChangedFields()
     other.题干 = QStringLiteral("别处改的题干");
     QVERIFY(f.bank().updateQuestion(id, other, nullptr));
 
-    QVERIFY(view.setData(view.index(0, QuestionView::Answer), QStringLiteral("对")));
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Answer), QStringLiteral("对")));
     QVERIFY(view.submit());
-    const TQuestion stored = storedQuestion(f.bank(), id);
+    const Question stored = storedQuestion(f.bank(), id);
     QCOMPARE(stored.答案, QStringLiteral("对"));
     QCOMPARE(stored.题干, QStringLiteral("别处改的题干"));
 }
 
-void TestQuestionView::testEditingAnotherRowWritesThePendingOne()
+void TestQuestionTableModel::testEditingAnotherRowWritesThePendingOne()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     const qint64 first = f.add(0, QStringLiteral("一"));
     f.add(0, QStringLiteral("二"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
-    QVERIFY(view.setData(view.index(0, QuestionView::Point), QStringLiteral("点")));
-    QVERIFY(view.setData(view.index(1, QuestionView::Point), QStringLiteral("另一点")));
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Point), QStringLiteral("点")));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::Point), QStringLiteral("另一点")));
     QCOMPARE(storedQuestion(f.bank(), first).知识点, QStringLiteral("点"));
     QCOMPARE(view.pendingRow(), 1);
 }
 
-void TestQuestionView::testFixedIsACheckBoxThatTheCountsSee()
+void TestQuestionTableModel::testFixedIsACheckBoxThatTheCountsSee()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(2, QStringLiteral("一"));
     f.add(2, QStringLiteral("二"), true);
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
-    const QModelIndex box = view.index(0, QuestionView::Fixed);
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    const QModelIndex box = view.index(0, QuestionTableModel::Fixed);
     QVERIFY(view.flags(box) & Qt::ItemIsUserCheckable);
     QVERIFY(!(view.flags(box) & Qt::ItemIsEditable));
 
@@ -194,28 +194,28 @@ void TestQuestionView::testFixedIsACheckBoxThatTheCountsSee()
     QCOMPARE(view.data(box, Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QVERIFY(view.leaveRow(0));
     QString error;
-    QCOMPARE(f.bank().CountFixedPerType(&error), (QList<TypeCount>{{2, 2}}));
+    QCOMPARE(f.bank().countFixedPerType(&error), (QList<TypeCount>{{2, 2}}));
 
-    QVERIFY(view.setData(view.index(1, QuestionView::Fixed), false, Qt::EditRole));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::Fixed), false, Qt::EditRole));
     QVERIFY(view.leaveRow(1));
-    QCOMPARE(f.bank().CountFixedPerType(&error), (QList<TypeCount>{{2, 1}}));
+    QCOMPARE(f.bank().countFixedPerType(&error), (QList<TypeCount>{{2, 1}}));
 }
 
-void TestQuestionView::testReadOnlyColumnsRefuseEdits_data()
+void TestQuestionTableModel::testReadOnlyColumnsRefuseEdits_data()
 {
     QTest::addColumn<int>("column");
-    QTest::newRow("类型") << int(QuestionView::TypeName);
-    QTest::newRow("id") << int(QuestionView::Id);
+    QTest::newRow("类型") << int(QuestionTableModel::TypeName);
+    QTest::newRow("id") << int(QuestionTableModel::Id);
 }
 
-void TestQuestionView::testReadOnlyColumnsRefuseEdits()
+void TestQuestionTableModel::testReadOnlyColumnsRefuseEdits()
 {
     QFETCH(int, column);
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("一"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
     const QModelIndex cell = view.index(0, column);
     const QVariant before = view.data(cell);
     QVERIFY(!(view.flags(cell) & Qt::ItemIsEditable));
@@ -224,62 +224,66 @@ void TestQuestionView::testReadOnlyColumnsRefuseEdits()
     QCOMPARE(view.pendingRow(), -1);
 }
 
-void TestQuestionView::testHiddenTypeTakesOnlyKnownCodes()
+void TestQuestionTableModel::testHiddenTypeTakesOnlyKnownCodes()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     const qint64 id = f.add(0, QStringLiteral("一"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
-    const QModelIndex type = view.index(0, QuestionView::Type);
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    const QModelIndex type = view.index(0, QuestionTableModel::Type);
     QVERIFY(!view.setData(type, -1));
     QVERIFY(!view.setData(type, 4));
     QVERIFY(!view.setData(type, QStringLiteral("判断")));
     QVERIFY(view.setData(type, 2));
-    QCOMPARE(view.data(view.index(0, QuestionView::TypeName)).toString(), QStringLiteral("判断"));
+    QCOMPARE(view.data(view.index(0, QuestionTableModel::TypeName)).toString(),
+             QStringLiteral("判断"));
     QVERIFY(view.leaveRow(0));
     QCOMPARE(storedQuestion(f.bank(), id).题型, 2);
-    QCOMPARE(view.data(view.index(0, QuestionView::TypeName)).toString(), QStringLiteral("判断"));
+    QCOMPARE(view.data(view.index(0, QuestionTableModel::TypeName)).toString(),
+             QStringLiteral("判断"));
 }
 
-void TestQuestionView::testNewRowLeftWithoutChangesIsDropped()
+void TestQuestionTableModel::testNewRowLeftWithoutChangesIsDropped()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("一"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
 
     QVERIFY(view.insertRows(1, 1));
     QCOMPARE(view.rowCount(), 2);
     QVERIFY(view.isNewRow(1));
     QCOMPARE(view.headerData(1, Qt::Vertical).toString(), QStringLiteral("*"));
-    QCOMPARE(view.data(view.index(1, QuestionView::TypeName)).toString(), QStringLiteral("单选"));
+    QCOMPARE(view.data(view.index(1, QuestionTableModel::TypeName)).toString(),
+             QStringLiteral("单选"));
     // Typed and erased again: still nothing entered.
-    QVERIFY(view.setData(view.index(1, QuestionView::Stem), QStringLiteral("x")));
-    QVERIFY(view.setData(view.index(1, QuestionView::Stem), QString()));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::Stem), QStringLiteral("x")));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::Stem), QString()));
     QVERIFY(view.submit()); // Enter on the row itself keeps it
     QCOMPARE(view.rowCount(), 2);
 
     QVERIFY(view.leaveRow(1));
     QCOMPARE(view.rowCount(), 1);
     QString error;
-    QCOMPARE(f.bank().CountAllPerType(&error), (QList<TypeCount>{{0, 1}}));
+    QCOMPARE(f.bank().countAllPerType(&error), (QList<TypeCount>{{0, 1}}));
 }
 
-void TestQuestionView::testNewRowWithTextIsStoredWhereItWasEntered()
+void TestQuestionTableModel::testNewRowWithTextIsStoredWhereItWasEntered()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("一"));
     f.add(0, QStringLiteral("三"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
 
     QVERIFY(view.insertRows(1, 1));
     QCOMPARE(view.questionId(1), 0);
-    QVERIFY(view.setData(view.index(1, QuestionView::Stem), QStringLiteral("二")));
-    QVERIFY(view.setData(view.index(1, QuestionView::Fixed), int(Qt::Checked), Qt::CheckStateRole));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::Stem), QStringLiteral("二")));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::Fixed), int(Qt::Checked),
+                         Qt::CheckStateRole));
     QVERIFY(view.leaveRow(1));
 
     QCOMPARE(view.rowCount(), 3);
@@ -289,88 +293,88 @@ void TestQuestionView::testNewRowWithTextIsStoredWhereItWasEntered()
     QCOMPARE(view.headerData(1, Qt::Vertical).toInt(), 2);
     QCOMPARE((QStringList{stemAt(view, 0), stemAt(view, 1), stemAt(view, 2)}),
              (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}));
-    const TQuestion stored = storedQuestion(f.bank(), id);
+    const Question stored = storedQuestion(f.bank(), id);
     QCOMPARE(stored.题干, QStringLiteral("二"));
     QVERIFY(stored.固定组卷);
     QCOMPARE(stored.题型, 0);
     QCOMPARE(stored.A, QString());
 
     // Further edits of the row now update the stored question.
-    QVERIFY(view.setData(view.index(1, QuestionView::OptionA), QStringLiteral("甲")));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::OptionA), QStringLiteral("甲")));
     QVERIFY(view.leaveRow(1));
     QCOMPARE(storedQuestion(f.bank(), id).A, QStringLiteral("甲"));
     QString error;
-    QCOMPARE(f.bank().CountAllPerType(&error), (QList<TypeCount>{{0, 3}}));
+    QCOMPARE(f.bank().countAllPerType(&error), (QList<TypeCount>{{0, 3}}));
 }
 
-void TestQuestionView::testDeleteOnEmptyViewFailsAndDeletesNothing()
+void TestQuestionTableModel::testDeleteOnEmptyViewFailsAndDeletesNothing()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(-1, QStringLiteral("不在表格里"));
-    QuestionView view(f.bank());
+    QuestionTableModel view(f.bank());
     QString error;
-    QVERIFY(!view.DeleteCurrentQuestion(0, &error)); // not even open
+    QVERIFY(!view.deleteQuestionAt(0, &error)); // not even open
     QCOMPARE(error, QStringLiteral("Cannot perform this operation on an empty dataset"));
-    QVERIFY(view.OpenQuestionView());
+    QVERIFY(view.openQuestionView());
     QCOMPARE(view.rowCount(), 0);
     error.clear();
-    QVERIFY(!view.DeleteCurrentQuestion(0, &error));
+    QVERIFY(!view.deleteQuestionAt(0, &error));
     QCOMPARE(error, QStringLiteral("Cannot perform this operation on an empty dataset"));
-    QCOMPARE(f.bank().CountAllPerType(&error), (QList<TypeCount>{{-1, 1}}));
+    QCOMPARE(f.bank().countAllPerType(&error), (QList<TypeCount>{{-1, 1}}));
 }
 
-void TestQuestionView::testDeleteRemovesTheRowsQuestionAndReopens()
+void TestQuestionTableModel::testDeleteRemovesTheRowsQuestionAndReopens()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("一"));
     const qint64 second = f.add(1, QStringLiteral("二"));
     f.add(2, QStringLiteral("三"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
     // An unwritten edit of another row is kept, one of the deleted row is not.
-    QVERIFY(view.setData(view.index(1, QuestionView::Stem), QStringLiteral("改了也删")));
+    QVERIFY(view.setData(view.index(1, QuestionTableModel::Stem), QStringLiteral("改了也删")));
     f.add(3, QStringLiteral("别处新加"));
 
     QSignalSpy resets(&view, &QAbstractItemModel::modelReset);
     QString error;
-    QVERIFY2(view.DeleteCurrentQuestion(1, &error), qPrintable(error));
+    QVERIFY2(view.deleteQuestionAt(1, &error), qPrintable(error));
     QCOMPARE(resets.size(), 1);
     QCOMPARE(view.rowCount(), 3);
     QCOMPARE(stemAt(view, 1), QStringLiteral("三"));
     QCOMPARE(stemAt(view, 2), QStringLiteral("别处新加"));
     QCOMPARE(storedQuestion(f.bank(), second).id, 0);
-    QCOMPARE(f.bank().CountAllPerType(&error), (QList<TypeCount>{{0, 1}, {2, 1}, {3, 1}}));
+    QCOMPARE(f.bank().countAllPerType(&error), (QList<TypeCount>{{0, 1}, {2, 1}, {3, 1}}));
 }
 
-void TestQuestionView::testDeleteOnNewRowOnlyCancelsTheEntry()
+void TestQuestionTableModel::testDeleteOnNewRowOnlyCancelsTheEntry()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("一"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
     QVERIFY(view.insertRows(0, 1));
-    QVERIFY(view.setData(view.index(0, QuestionView::Stem), QStringLiteral("正在输入")));
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Stem), QStringLiteral("正在输入")));
     QString error;
-    QVERIFY(view.DeleteCurrentQuestion(0, &error));
+    QVERIFY(view.deleteQuestionAt(0, &error));
     QCOMPARE(view.rowCount(), 1);
     QCOMPARE(stemAt(view, 0), QStringLiteral("一"));
-    QCOMPARE(f.bank().CountAllPerType(&error), (QList<TypeCount>{{0, 1}}));
+    QCOMPARE(f.bank().countAllPerType(&error), (QList<TypeCount>{{0, 1}}));
 }
 
-void TestQuestionView::testFailedWriteKeepsTheEditAndReportsIt()
+void TestQuestionTableModel::testFailedWriteKeepsTheEditAndReportsIt()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     const qint64 id = f.add(0, QStringLiteral("一"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
-    QSignalSpy errors(&view, &QuestionView::errorOccurred);
-    QVERIFY(f.bank().DeleteQuestion(id, nullptr)); // gone behind the view's back
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QSignalSpy errors(&view, &QuestionTableModel::errorOccurred);
+    QVERIFY(f.bank().deleteQuestion(id, nullptr)); // gone behind the view's back
 
-    QVERIFY(view.setData(view.index(0, QuestionView::Stem), QStringLiteral("改")));
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Stem), QStringLiteral("改")));
     QVERIFY(!view.leaveRow(0));
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().first().toString().contains(QStringLiteral("已不在题库中")));
@@ -387,7 +391,7 @@ void TestQuestionView::testFailedWriteKeepsTheEditAndReportsIt()
     QCOMPARE(view.rowCount(), 0);
 }
 
-void TestQuestionView::testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite()
+void TestQuestionTableModel::testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -396,13 +400,13 @@ void TestQuestionView::testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite()
     QuestionBank bank;
     QString error;
     QVERIFY2(f.reopenReadOnly(bank, &error), qPrintable(error));
-    QuestionView view(bank);
-    QVERIFY2(view.OpenQuestionView(&error), qPrintable(error));
+    QuestionTableModel view(bank);
+    QVERIFY2(view.openQuestionView(&error), qPrintable(error));
     QCOMPARE(stemAt(view, 1), QStringLiteral("二"));
-    QSignalSpy errors(&view, &QuestionView::errorOccurred);
+    QSignalSpy errors(&view, &QuestionTableModel::errorOccurred);
 
-    QVERIFY(view.setData(view.index(0, QuestionView::Stem), QStringLiteral("改")));
-    QVERIFY(!view.DeleteCurrentQuestion(0, &error));
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Stem), QStringLiteral("改")));
+    QVERIFY(!view.deleteQuestionAt(0, &error));
     QCOMPARE(error, QStringLiteral("attempt to write a readonly database"));
     QCOMPARE(stemAt(view, 0), QStringLiteral("改"));
     QVERIFY(!view.leaveRow(0));
@@ -414,14 +418,14 @@ void TestQuestionView::testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite()
     QCOMPARE(view.rowCount(), 2);
 }
 
-void TestQuestionView::testCloseWritesPendingEditsFirst()
+void TestQuestionTableModel::testCloseWritesPendingEditsFirst()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     const qint64 id = f.add(0, QStringLiteral("一"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
-    QVERIFY(view.setData(view.index(0, QuestionView::Stem), QStringLiteral("改")));
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Stem), QStringLiteral("改")));
     QString error;
     QVERIFY(view.close(&error));
     QVERIFY(!view.isOpen());
@@ -429,36 +433,36 @@ void TestQuestionView::testCloseWritesPendingEditsFirst()
     QCOMPARE(storedQuestion(f.bank(), id).题干, QStringLiteral("改"));
 }
 
-void TestQuestionView::testReopenShowsChangesMadeThroughTheBank()
+void TestQuestionTableModel::testReopenShowsChangesMadeThroughTheBank()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("一"), true);
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
     QString error;
 
     QVERIFY(view.close(&error));
-    QVERIFY(f.bank().ClearFixedFlags(&error));
-    QVERIFY(view.OpenQuestionView(&error));
-    QCOMPARE(view.data(view.index(0, QuestionView::Fixed), Qt::CheckStateRole).toInt(),
+    QVERIFY(f.bank().clearFixedFlags(&error));
+    QVERIFY(view.openQuestionView(&error));
+    QCOMPARE(view.data(view.index(0, QuestionTableModel::Fixed), Qt::CheckStateRole).toInt(),
              int(Qt::Unchecked));
 
     QVERIFY(view.close(&error));
-    QVERIFY(f.bank().ClearBank(&error));
-    QVERIFY(view.OpenQuestionView(&error));
+    QVERIFY(f.bank().clearBank(&error));
+    QVERIFY(view.openQuestionView(&error));
     QCOMPARE(view.rowCount(), 0);
 }
 
-void TestQuestionView::testSearchFiltersRowsUntilCleared()
+void TestQuestionTableModel::testSearchFiltersRowsUntilCleared()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("含有 100% 的"));
     f.add(0, QStringLiteral("1000 个"));
     f.add(2, QStringLiteral("对错"), false, QStringLiteral("百分数"));
-    QuestionView view(f.bank());
-    QVERIFY(view.OpenQuestionView());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
     QString error;
 
     QVERIFY(view.setSearchText(QStringLiteral("0%"), &error));
@@ -466,34 +470,34 @@ void TestQuestionView::testSearchFiltersRowsUntilCleared()
     QCOMPARE(stemAt(view, 0), QStringLiteral("含有 100% 的"));
     QVERIFY(view.setSearchText(QStringLiteral("判断"), &error)); // the type's name
     QCOMPARE(view.rowCount(), 1);
-    QVERIFY(view.OpenQuestionView(&error)); // reopening keeps the search
+    QVERIFY(view.openQuestionView(&error)); // reopening keeps the search
     QCOMPARE(stemAt(view, 0), QStringLiteral("对错"));
     QVERIFY(view.setSearchText(QString(), &error));
     QCOMPARE(view.rowCount(), 3);
 }
 
-void TestQuestionView::testModelKeepsItsContractThroughEdits()
+void TestQuestionTableModel::testModelKeepsItsContractThroughEdits()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     for (int i = 0; i < 300; ++i)
         f.add(i % 4, QString::number(i));
-    QuestionView view(f.bank());
+    QuestionTableModel view(f.bank());
     QAbstractItemModelTester tester(&view, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(view.OpenQuestionView());
+    QVERIFY(view.openQuestionView());
     QVERIFY(view.insertRows(view.rowCount(), 1));
     QVERIFY(view.insertRows(10, 1)); // drops the first new row
     QCOMPARE(view.rowCount(), 301);
-    QVERIFY(view.setData(view.index(10, QuestionView::Stem), QStringLiteral("新")));
-    QVERIFY(view.setData(view.index(200, QuestionView::Answer), QStringLiteral("A")));
+    QVERIFY(view.setData(view.index(10, QuestionTableModel::Stem), QStringLiteral("新")));
+    QVERIFY(view.setData(view.index(200, QuestionTableModel::Answer), QStringLiteral("A")));
     QCOMPARE(view.rowCount(), 301);
     QCOMPARE(stemAt(view, 10), QStringLiteral("新"));
     QCOMPARE(stemAt(view, 11), QStringLiteral("10"));
-    QVERIFY(view.DeleteCurrentQuestion(0));
+    QVERIFY(view.deleteQuestionAt(0));
     QCOMPARE(view.rowCount(), 300);
     QVERIFY(view.setSearchText(QStringLiteral("新")));
     QCOMPARE(view.rowCount(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestQuestionView)
-#include "tst_questionview.moc"
+QTEST_GUILESS_MAIN(TestQuestionTableModel)
+#include "tst_questiontablemodel.moc"

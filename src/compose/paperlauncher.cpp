@@ -1,4 +1,4 @@
-#include "compose/paperviewer.h"
+#include "compose/paperlauncher.h"
 
 #include <QDir>
 #include <QProcess>
@@ -7,33 +7,33 @@
 
 const QString WordConnectionFailedText = QStringLiteral("Word连接失败");
 
-PaperViewer::PaperViewer(QString program, bool isLibreOffice)
+PaperLauncher::PaperLauncher(QString program, bool isLibreOffice)
     : m_program(std::move(program))
     , m_isLibreOffice(isLibreOffice)
 {
 }
 
-std::optional<PaperViewer> PaperViewer::find()
+std::optional<PaperLauncher> PaperLauncher::find()
 {
     for (const QString &name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
         const QString path = QStandardPaths::findExecutable(name);
         if (!path.isEmpty())
-            return PaperViewer(path, true);
+            return PaperLauncher(path, true);
     }
     const QString path = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!path.isEmpty())
-        return PaperViewer(path, false);
+        return PaperLauncher(path, false);
     return std::nullopt;
 }
 
-QStringList PaperViewer::arguments(const QString &file) const
+QStringList PaperLauncher::arguments(const QString &file) const
 {
     if (m_isLibreOffice)
         return {QStringLiteral("--nologo"), QStringLiteral("-n"), file};
     return {file};
 }
 
-bool PaperViewer::open(const QString &file, QString *error) const
+bool PaperLauncher::open(const QString &file, QString *error) const
 {
     QProcess process;
     process.setProgram(m_program);

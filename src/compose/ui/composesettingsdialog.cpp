@@ -1,4 +1,4 @@
-#include "compose/ui/settingsdialog.h"
+#include "compose/ui/composesettingsdialog.h"
 
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
@@ -101,7 +101,7 @@ QWidget *captionLine(const QString &caption, const QList<QWidget *> &boxes, QWid
 
 } // namespace
 
-Tfrm_set::Tfrm_set(QuestionBank &bank, SettingsFile &ini, QWidget *parent)
+ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &ini, QWidget *parent)
     : QDialog(parent)
     , m_bank(bank)
     , m_ini(ini)
@@ -138,8 +138,8 @@ Tfrm_set::Tfrm_set(QuestionBank &bank, SettingsFile &ini, QWidget *parent)
     FormCreate();
 
     // Connected after loading: the first totals are part of the loading.
-    connect(btn_ok, &QPushButton::clicked, this, &Tfrm_set::btn_okClick);
-    connect(btn_cancel, &QPushButton::clicked, this, &Tfrm_set::btn_cancelClick);
+    connect(btn_ok, &QPushButton::clicked, this, &ComposeSettingsDialog::btn_okClick);
+    connect(btn_cancel, &QPushButton::clicked, this, &ComposeSettingsDialog::btn_cancelClick);
     for (FontLabel *label : findChildren<FontLabel *>()) {
         if (label->tag() > 0)
             connect(label, &FontLabel::clicked, this, [this, label] { fGYMCClick(label); });
@@ -148,10 +148,10 @@ Tfrm_set::Tfrm_set(QuestionBank &bank, SettingsFile &ini, QWidget *parent)
     totalled << QList<IntegerEdit *>(m_random.begin(), m_random.end())
              << QList<IntegerEdit *>(m_score.begin(), m_score.end());
     for (IntegerEdit *box : std::as_const(totalled))
-        connect(box, &QLineEdit::textChanged, this, &Tfrm_set::random_t0Change);
+        connect(box, &QLineEdit::textChanged, this, &ComposeSettingsDialog::random_t0Change);
 }
 
-QWidget *Tfrm_set::createGeneralPage()
+QWidget *ComposeSettingsDialog::createGeneralPage()
 {
     m_generalPage = new QWidget;
     m_generalPage->setObjectName(QStringLiteral("ts_option"));
@@ -186,7 +186,7 @@ QWidget *Tfrm_set::createGeneralPage()
     for (int i = 0; i < int(fontLabels.size()); ++i) {
         auto *label = new FontLabel(QString::fromUtf16(fontLabels[i].second), fonts);
         label->setObjectName(QLatin1String(fontLabels[i].first));
-        label->setFontSetting(TFontSetting{DialogFace, 12, 0, {}});
+        label->setFontSetting(FontSetting{DialogFace, 12, 0, {}});
         label->setMinimumSize(150, 36);
         fontGrid->addWidget(label, i / 2, i % 2);
         fontFields << label;
@@ -213,7 +213,7 @@ QWidget *Tfrm_set::createGeneralPage()
     return m_generalPage;
 }
 
-QWidget *Tfrm_set::createCountsPage()
+QWidget *ComposeSettingsDialog::createCountsPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("ts_count"));
@@ -274,7 +274,7 @@ QWidget *Tfrm_set::createCountsPage()
     return page;
 }
 
-QWidget *Tfrm_set::createChoicePage()
+QWidget *ComposeSettingsDialog::createChoicePage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("ts_choice"));
@@ -322,21 +322,21 @@ QWidget *Tfrm_set::createChoicePage()
     return page;
 }
 
-void Tfrm_set::FormCreate()
+void ComposeSettingsDialog::FormCreate()
 {
     for (QWidget *field : std::as_const(m_fields))
         loadField(field);
-    if (!loadCounts(&QuestionBank::CountFixedPerType, m_fixed))
+    if (!loadCounts(&QuestionBank::countFixedPerType, m_fixed))
         return;
     random_t0Change();
-    if (!loadCounts(&QuestionBank::CountAllPerType, m_all))
+    if (!loadCounts(&QuestionBank::countAllPerType, m_all))
         return;
     m_allCountsKnown = true;
     markShortRandomCounts();
     m_page->setCurrentWidget(m_generalPage);
 }
 
-void Tfrm_set::loadField(QWidget *field)
+void ComposeSettingsDialog::loadField(QWidget *field)
 {
     const QString key = field->objectName();
     if (auto *box = qobject_cast<IntegerEdit *>(field)) {
@@ -354,15 +354,15 @@ void Tfrm_set::loadField(QWidget *field)
     } else if (auto *group = qobject_cast<RadioGroup *>(field)) {
         group->setItemIndex(m_ini.readInteger(key, 0));
     } else if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0) {
-        const TFontSetting current = label->fontSetting();
-        TFontSetting font = readFontSetting(m_ini, key, TFontSetting{current.name, 12, 0, {}});
+        const FontSetting current = label->fontSetting();
+        FontSetting font = readFontSetting(m_ini, key, FontSetting{current.name, 12, 0, {}});
         if (font.name.isEmpty())
             font.name = current.name;
         label->setFontSetting(font);
     }
 }
 
-bool Tfrm_set::storeField(QWidget *field, QString *error)
+bool ComposeSettingsDialog::storeField(QWidget *field, QString *error)
 {
     const QString key = field->objectName();
     if (auto *box = qobject_cast<IntegerEdit *>(field))
@@ -378,8 +378,8 @@ bool Tfrm_set::storeField(QWidget *field, QString *error)
     return true;
 }
 
-bool Tfrm_set::loadCounts(CountQuery query,
-                          const std::array<DisplayBox *, QuestionTypeCount> &boxes)
+bool ComposeSettingsDialog::loadCounts(CountQuery query,
+                                       const std::array<DisplayBox *, QuestionTypeCount> &boxes)
 {
     QString error;
     const std::optional<QList<TypeCount>> counts = (m_bank.*query)(&error);
@@ -395,7 +395,7 @@ bool Tfrm_set::loadCounts(CountQuery query,
     return true;
 }
 
-void Tfrm_set::random_t0Change()
+void ComposeSettingsDialog::random_t0Change()
 {
     std::optional<int> totalCount = 0;
     std::optional<int> totalPoints = 0;
@@ -414,7 +414,7 @@ void Tfrm_set::random_t0Change()
 
 // A random count beyond the type's unflagged questions gives a short paper;
 // the teacher should see that here, without being stopped.
-void Tfrm_set::markShortRandomCounts()
+void ComposeSettingsDialog::markShortRandomCounts()
 {
     QStringList notes;
     for (int n = 0; n < QuestionTypeCount; ++n) {
@@ -437,16 +437,16 @@ void Tfrm_set::markShortRandomCounts()
     m_shortNote->setText(notes.join(QLatin1Char('\n')));
 }
 
-void Tfrm_set::fGYMCClick(FontLabel *label)
+void ComposeSettingsDialog::fGYMCClick(FontLabel *label)
 {
-    const TFontSetting &current = label->fontSetting();
+    const FontSetting &current = label->fontSetting();
     const std::optional<FontChoice> chosen =
         FontDialog::getFont(this, {fontOfSetting(current), colorOfSetting(current)});
     if (chosen)
         label->setFontSetting(settingOfFont(chosen->font, chosen->color));
 }
 
-void Tfrm_set::btn_okClick()
+void ComposeSettingsDialog::btn_okClick()
 {
     // A failed write is reported and ends the writing; the paper is still
     // composed from what the file holds.
@@ -460,7 +460,7 @@ void Tfrm_set::btn_okClick()
     accept();
 }
 
-void Tfrm_set::btn_cancelClick()
+void ComposeSettingsDialog::btn_cancelClick()
 {
     reject();
 }

@@ -35,10 +35,10 @@
 //   SQLite's text; the grid shows that message (leaveRow() and submit() return
 //   false too, but report the error from the signal only, to show it once).
 //
-// Commands: close() before and OpenQuestionView() after a bank command that
-// changes t through the bank (ClearBank, ClearFixedFlags, an import), then
+// Commands: close() before and openQuestionView() after a bank command that
+// changes t through the bank (clearBank, clearFixedFlags, an import), then
 // make row 0 current. close() writes pending edits first and fails, staying
-// open, when that fails. DeleteCurrentQuestion() reopens the view by itself.
+// open, when that fails. deleteQuestionAt() reopens the view by itself.
 // setSearchText() filters the rows for the grid's search panel. Call submit()
 // before the window closes: destroying the view drops unwritten edits.
 //
@@ -50,7 +50,7 @@
 #include <QHash>
 #include <QList>
 
-class QuestionView : public QAbstractTableModel
+class QuestionTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
@@ -74,15 +74,15 @@ public:
     };
     Q_ENUM(Column)
 
-    explicit QuestionView(QuestionBank &bank, QObject *parent = nullptr);
-    ~QuestionView() override;
+    explicit QuestionTableModel(QuestionBank &bank, QObject *parent = nullptr);
+    ~QuestionTableModel() override;
 
     // "题号", "题干", "A" .. "F", "答案", "固定组卷", "知识点", "类型", "id", "题型".
     static QString fieldName(int column);
 
     // Opens or reopens the view on the bank's current rows (keeping the
     // search text). Fails with SQLite's text, leaving the view closed.
-    bool OpenQuestionView(QString *error = nullptr);
+    bool openQuestionView(QString *error = nullptr);
     bool close(QString *error = nullptr);
     bool isOpen() const { return m_open; }
 
@@ -95,7 +95,7 @@ public:
     // Deletes the question of the given row from t and reopens the view. On an
     // empty view it fails with "Cannot perform this operation on an empty
     // dataset"; on a new row it only drops that row.
-    bool DeleteCurrentQuestion(int row, QString *error = nullptr);
+    bool deleteQuestionAt(int row, QString *error = nullptr);
 
     // 0 for a new row.
     qint64 questionId(int row) const;

@@ -1,4 +1,4 @@
-#include "compose/paperviewer.h"
+#include "compose/paperlauncher.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestPaperViewer : public QObject
+class TestPaperLauncher : public QObject
 {
     Q_OBJECT
 
@@ -29,7 +29,7 @@ private:
     QByteArray m_path;
 };
 
-void TestPaperViewer::init()
+void TestPaperLauncher::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -37,12 +37,12 @@ void TestPaperViewer::init()
     qputenv("PATH", QFile::encodeName(m_dir->path()));
 }
 
-void TestPaperViewer::cleanup()
+void TestPaperLauncher::cleanup()
 {
     qputenv("PATH", m_path);
 }
 
-void TestPaperViewer::addFakeProgram(const QString &name, const QString &log)
+void TestPaperLauncher::addFakeProgram(const QString &name, const QString &log)
 {
     QFile script(m_dir->filePath(name));
     QVERIFY(script.open(QIODevice::WriteOnly));
@@ -53,7 +53,7 @@ void TestPaperViewer::addFakeProgram(const QString &name, const QString &log)
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
 }
 
-void TestPaperViewer::testFindPrefersLibreOffice_data()
+void TestPaperLauncher::testFindPrefersLibreOffice_data()
 {
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("found");
@@ -69,7 +69,7 @@ void TestPaperViewer::testFindPrefersLibreOffice_data()
     QTest::newRow("none") << QStringList() << QString() << QStringList();
 }
 
-void TestPaperViewer::testFindPrefersLibreOffice()
+void TestPaperLauncher::testFindPrefersLibreOffice()
 {
     QFETCH(QStringList, installed);
     QFETCH(QString, found);
@@ -84,7 +84,7 @@ void TestPaperViewer::testFindPrefersLibreOffice()
         QVERIFY(plain.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
 
-    const auto viewer = PaperViewer::find();
+    const auto viewer = PaperLauncher::find();
     if (found.isEmpty()) {
         QVERIFY(!viewer);
         return;
@@ -94,11 +94,11 @@ void TestPaperViewer::testFindPrefersLibreOffice()
     QCOMPARE(viewer->arguments(u"/tmp/x/试卷.docx"_s), arguments);
 }
 
-void TestPaperViewer::testOpenStartsTheProgramWithTheFileAsItIs()
+void TestPaperLauncher::testOpenStartsTheProgramWithTheFileAsItIs()
 {
     const QString log = m_dir->filePath(u"args.txt"_s);
     addFakeProgram(u"soffice"_s, log);
-    const auto viewer = PaperViewer::find();
+    const auto viewer = PaperLauncher::find();
     QVERIFY(viewer);
 
     // Shell metacharacters must reach the program untouched.
@@ -113,10 +113,10 @@ void TestPaperViewer::testOpenStartsTheProgramWithTheFileAsItIs()
     QVERIFY(!QFile::exists(QDir::current().filePath(u"pwned"_s)));
 }
 
-void TestPaperViewer::testOpenReportsAProgramThatCannotStart()
+void TestPaperLauncher::testOpenReportsAProgramThatCannotStart()
 {
     addFakeProgram(u"xdg-open"_s);
-    const auto viewer = PaperViewer::find();
+    const auto viewer = PaperLauncher::find();
     QVERIFY(viewer);
     QVERIFY(QFile::remove(viewer->program()));
     QString error;
@@ -124,7 +124,7 @@ void TestPaperViewer::testOpenReportsAProgramThatCannotStart()
     QVERIFY(!error.isEmpty());
 }
 
-void TestPaperViewer::testPaperPathIsInAPrivateFolderThatStays()
+void TestPaperLauncher::testPaperPathIsInAPrivateFolderThatStays()
 {
     QString error;
     const auto first = createPaperPath(&error);
@@ -148,5 +148,5 @@ void TestPaperViewer::testPaperPathIsInAPrivateFolderThatStays()
     QVERIFY(QFileInfo(*second).dir() != folder);
 }
 
-QTEST_GUILESS_MAIN(TestPaperViewer)
-#include "tst_paperviewer.moc"
+QTEST_GUILESS_MAIN(TestPaperLauncher)
+#include "tst_paperlauncher.moc"

@@ -1,4 +1,4 @@
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ const QString EmptyDatasetMessage =
 
 struct TextField
 {
-    QString TQuestion::*stored;
+    QString Question::*stored;
     std::optional<QString> QuestionChanges::*changed;
 };
 
@@ -22,16 +22,16 @@ struct TextField
 const TextField *textField(int column)
 {
     static const TextField fields[] = {
-        {&TQuestion::题号, &QuestionChanges::题号}, {&TQuestion::题干, &QuestionChanges::题干},
-        {&TQuestion::A, &QuestionChanges::A},       {&TQuestion::B, &QuestionChanges::B},
-        {&TQuestion::C, &QuestionChanges::C},       {&TQuestion::D, &QuestionChanges::D},
-        {&TQuestion::E, &QuestionChanges::E},       {&TQuestion::F, &QuestionChanges::F},
-        {&TQuestion::答案, &QuestionChanges::答案},
+        {&Question::题号, &QuestionChanges::题号}, {&Question::题干, &QuestionChanges::题干},
+        {&Question::A, &QuestionChanges::A},       {&Question::B, &QuestionChanges::B},
+        {&Question::C, &QuestionChanges::C},       {&Question::D, &QuestionChanges::D},
+        {&Question::E, &QuestionChanges::E},       {&Question::F, &QuestionChanges::F},
+        {&Question::答案, &QuestionChanges::答案},
     };
-    static const TextField point{&TQuestion::知识点, &QuestionChanges::知识点};
-    if (column >= QuestionView::Number && column <= QuestionView::Answer)
+    static const TextField point{&Question::知识点, &QuestionChanges::知识点};
+    if (column >= QuestionTableModel::Number && column <= QuestionTableModel::Answer)
         return &fields[column];
-    return column == QuestionView::Point ? &point : nullptr;
+    return column == QuestionTableModel::Point ? &point : nullptr;
 }
 
 QString typeNameOf(int code)
@@ -41,7 +41,7 @@ QString typeNameOf(int code)
 
 const ListedQuestion &blankQuestion()
 {
-    static const ListedQuestion blank{TQuestion{}, typeNameOf(0)};
+    static const ListedQuestion blank{Question{}, typeNameOf(0)};
     return blank;
 }
 
@@ -55,21 +55,21 @@ template <typename T> void setChange(std::optional<T> &change, const T &value, c
 
 } // namespace
 
-bool QuestionView::isValid(const QModelIndex &index) const
+bool QuestionTableModel::isValid(const QModelIndex &index) const
 {
     return index.isValid() && index.model() == this && index.row() < rowCount() &&
            index.column() < ColumnCount;
 }
 
-QuestionView::QuestionView(QuestionBank &bank, QObject *parent)
+QuestionTableModel::QuestionTableModel(QuestionBank &bank, QObject *parent)
     : QAbstractTableModel(parent)
     , m_bank(bank)
 {
 }
 
-QuestionView::~QuestionView() = default;
+QuestionTableModel::~QuestionTableModel() = default;
 
-QString QuestionView::fieldName(int column)
+QString QuestionTableModel::fieldName(int column)
 {
     static const QStringList names{
         QStringLiteral("题号"),     QStringLiteral("题干"),   QStringLiteral("A"),
@@ -80,7 +80,7 @@ QString QuestionView::fieldName(int column)
     return names.value(column);
 }
 
-bool QuestionView::OpenQuestionView(QString *error)
+bool QuestionTableModel::openQuestionView(QString *error)
 {
     QString text;
     if (m_open && !writePending(&text)) {
@@ -103,7 +103,7 @@ bool QuestionView::OpenQuestionView(QString *error)
     return true;
 }
 
-bool QuestionView::close(QString *error)
+bool QuestionTableModel::close(QString *error)
 {
     if (m_open && !writePending(error))
         return false;
@@ -111,7 +111,7 @@ bool QuestionView::close(QString *error)
     return true;
 }
 
-void QuestionView::reset(QList<qint64> ids, bool open)
+void QuestionTableModel::reset(QList<qint64> ids, bool open)
 {
     beginResetModel();
     m_ids = std::move(ids);
@@ -123,13 +123,13 @@ void QuestionView::reset(QList<qint64> ids, bool open)
     endResetModel();
 }
 
-bool QuestionView::setSearchText(const QString &searchText, QString *error)
+bool QuestionTableModel::setSearchText(const QString &searchText, QString *error)
 {
     m_searchText = searchText;
-    return !m_open || OpenQuestionView(error);
+    return !m_open || openQuestionView(error);
 }
 
-bool QuestionView::DeleteCurrentQuestion(int row, QString *error)
+bool QuestionTableModel::deleteQuestionAt(int row, QString *error)
 {
     auto fail = [error](const QString &text) {
         if (error)
@@ -147,34 +147,34 @@ bool QuestionView::DeleteCurrentQuestion(int row, QString *error)
     QString text;
     if (row != m_pendingRow && !writePending(&text))
         return fail(text);
-    if (!m_bank.DeleteQuestion(questionId(row), &text))
+    if (!m_bank.deleteQuestion(questionId(row), &text))
         return fail(text);
     // The deleted row's own unwritten edits go with it.
     m_pending = {};
     m_pendingRow = -1;
-    return OpenQuestionView(error);
+    return openQuestionView(error);
 }
 
-qint64 QuestionView::questionId(int row) const
+qint64 QuestionTableModel::questionId(int row) const
 {
     if (!m_open || row < 0 || row >= rowCount() || row == m_newRow)
         return 0;
     return m_ids[m_newRow >= 0 && row > m_newRow ? row - 1 : row];
 }
 
-int QuestionView::rowCount(const QModelIndex &parent) const
+int QuestionTableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
     return int(m_ids.size()) + (m_newRow >= 0 ? 1 : 0);
 }
 
-int QuestionView::columnCount(const QModelIndex &parent) const
+int QuestionTableModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-const ListedQuestion *QuestionView::stored(int row) const
+const ListedQuestion *QuestionTableModel::stored(int row) const
 {
     if (row == m_newRow)
         return &blankQuestion();
@@ -208,7 +208,7 @@ const ListedQuestion *QuestionView::stored(int row) const
     return found == page->rows.cend() ? nullptr : &*found;
 }
 
-QVariant QuestionView::value(int row, int column) const
+QVariant QuestionTableModel::value(int row, int column) const
 {
     const ListedQuestion *s = stored(row);
     const bool pending = row == m_pendingRow;
@@ -236,7 +236,7 @@ QVariant QuestionView::value(int row, int column) const
     return {};
 }
 
-QVariant QuestionView::data(const QModelIndex &index, int role) const
+QVariant QuestionTableModel::data(const QModelIndex &index, int role) const
 {
     if (!m_open || !isValid(index))
         return {};
@@ -252,7 +252,7 @@ QVariant QuestionView::data(const QModelIndex &index, int role) const
     return {};
 }
 
-bool QuestionView::setData(const QModelIndex &index, const QVariant &newValue, int role)
+bool QuestionTableModel::setData(const QModelIndex &index, const QVariant &newValue, int role)
 {
     if (!m_open || !isValid(index))
         return false;
@@ -280,7 +280,7 @@ bool QuestionView::setData(const QModelIndex &index, const QVariant &newValue, i
     }
 
     const ListedQuestion *s = stored(row);
-    const TQuestion &was = s ? s->question : blankQuestion().question;
+    const Question &was = s ? s->question : blankQuestion().question;
     if (field) {
         setChange(m_pending.*field->changed, newValue.toString(), was.*field->stored);
     } else if (column == Fixed) {
@@ -295,7 +295,7 @@ bool QuestionView::setData(const QModelIndex &index, const QVariant &newValue, i
     return true;
 }
 
-Qt::ItemFlags QuestionView::flags(const QModelIndex &index) const
+Qt::ItemFlags QuestionTableModel::flags(const QModelIndex &index) const
 {
     if (!m_open || !isValid(index))
         return Qt::NoItemFlags;
@@ -307,7 +307,7 @@ Qt::ItemFlags QuestionView::flags(const QModelIndex &index) const
     return f;
 }
 
-QVariant QuestionView::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant QuestionTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)
         return {};
@@ -318,7 +318,7 @@ QVariant QuestionView::headerData(int section, Qt::Orientation orientation, int 
     return section + 1;
 }
 
-bool QuestionView::insertRows(int row, int count, const QModelIndex &parent)
+bool QuestionTableModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     if (!m_open || parent.isValid() || count != 1 || row < 0 || row > rowCount())
         return false;
@@ -336,13 +336,13 @@ bool QuestionView::insertRows(int row, int count, const QModelIndex &parent)
     return true;
 }
 
-bool QuestionView::submit()
+bool QuestionTableModel::submit()
 {
     QString error;
     return writePending(&error) || failed(error);
 }
 
-bool QuestionView::leaveRow(int row)
+bool QuestionTableModel::leaveRow(int row)
 {
     if (row < 0)
         return true;
@@ -356,7 +356,7 @@ bool QuestionView::leaveRow(int row)
     return true;
 }
 
-void QuestionView::cancelRow()
+void QuestionTableModel::cancelRow()
 {
     const int row = m_pendingRow;
     m_pending = {};
@@ -367,24 +367,24 @@ void QuestionView::cancelRow()
         emitRowChanged(row);
 }
 
-bool QuestionView::failed(const QString &error)
+bool QuestionTableModel::failed(const QString &error)
 {
     m_lastError = error;
     emit errorOccurred(error);
     return false;
 }
 
-bool QuestionView::writePending(QString *error)
+bool QuestionTableModel::writePending(QString *error)
 {
     if (m_pendingRow < 0)
         return true;
     const int row = m_pendingRow;
     QString text;
     if (row == m_newRow) {
-        TQuestion q = blankQuestion().question;
+        Question q = blankQuestion().question;
         m_pending.applyTo(q);
         qint64 id = 0;
-        if (!m_bank.AppendQuestion(q, &text, &id)) {
+        if (!m_bank.appendQuestion(q, &text, &id)) {
             m_lastError = text;
             if (error)
                 *error = text;
@@ -418,7 +418,7 @@ bool QuestionView::writePending(QString *error)
     return true;
 }
 
-void QuestionView::dropNewRow()
+void QuestionTableModel::dropNewRow()
 {
     const int row = m_newRow;
     beginRemoveRows({}, row, row);
@@ -430,7 +430,7 @@ void QuestionView::dropNewRow()
     endRemoveRows();
 }
 
-void QuestionView::emitRowChanged(int row)
+void QuestionTableModel::emitRowChanged(int row)
 {
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }

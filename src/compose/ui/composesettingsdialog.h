@@ -20,12 +20,12 @@ struct TypeCount;
 // settings file and the per-type counts from the bank when it is made, shows
 // the resulting question counts and points as the user types, and writes the
 // fields back only on OK. Each field's object name is its settings key.
-class Tfrm_set : public QDialog
+class ComposeSettingsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    Tfrm_set(QuestionBank &bank, SettingsFile &ini, QWidget *parent = nullptr);
+    ComposeSettingsDialog(QuestionBank &bank, SettingsFile &ini, QWidget *parent = nullptr);
 
 private:
     void FormCreate();

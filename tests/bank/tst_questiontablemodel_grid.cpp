@@ -1,4 +1,4 @@
-#include "bank/ui/questionview.h"
+#include "bank/ui/questiontablemodel.h"
 #include "bankfixture.h"
 
 #include <QApplication>
@@ -6,8 +6,8 @@
 #include <QTableView>
 #include <QTest>
 
-// The view under a real QTableView, wired as questionview.h tells the grid to.
-class TestQuestionViewGrid : public QObject
+// The view under a real QTableView, wired as questiontablemodel.h tells the grid to.
+class TestQuestionTableModelGrid : public QObject
 {
     Q_OBJECT
 
@@ -27,16 +27,16 @@ private:
                              &model, [this](const QModelIndex &, const QModelIndex &previous) {
                                  model.leaveRow(previous.row());
                              });
-            model.OpenQuestionView();
+            model.openQuestionView();
             table.resize(800, 400);
             table.show();
         }
-        QuestionView model;
+        QuestionTableModel model;
         QTableView table;
     };
 };
 
-void TestQuestionViewGrid::testCellEditedInTheGridIsWrittenWhenAnotherRowIsChosen()
+void TestQuestionTableModelGrid::testCellEditedInTheGridIsWrittenWhenAnotherRowIsChosen()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -45,7 +45,7 @@ void TestQuestionViewGrid::testCellEditedInTheGridIsWrittenWhenAnotherRowIsChose
     Grid grid(f.bank());
     QVERIFY(QTest::qWaitForWindowExposed(&grid.table));
 
-    const QModelIndex stem = grid.model.index(0, QuestionView::Stem);
+    const QModelIndex stem = grid.model.index(0, QuestionTableModel::Stem);
     grid.table.setCurrentIndex(stem);
     grid.table.edit(stem);
     auto *editor = grid.table.findChild<QLineEdit *>();
@@ -54,12 +54,12 @@ void TestQuestionViewGrid::testCellEditedInTheGridIsWrittenWhenAnotherRowIsChose
     QTest::keyClicks(editor, QStringLiteral("new stem"));
     QTest::keyClick(editor, Qt::Key_Tab); // next cell, same row: not yet written
     QCOMPARE(f.bank().listedQuestions({id}, nullptr)->first().question.题干, QStringLiteral("旧"));
-    grid.table.setCurrentIndex(grid.model.index(1, QuestionView::Stem));
+    grid.table.setCurrentIndex(grid.model.index(1, QuestionTableModel::Stem));
     QCOMPARE(f.bank().listedQuestions({id}, nullptr)->first().question.题干,
              QStringLiteral("new stem"));
 }
 
-void TestQuestionViewGrid::testSpaceOnTheFixedCellTogglesTheFlag()
+void TestQuestionTableModelGrid::testSpaceOnTheFixedCellTogglesTheFlag()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -68,15 +68,16 @@ void TestQuestionViewGrid::testSpaceOnTheFixedCellTogglesTheFlag()
     Grid grid(f.bank());
     QVERIFY(QTest::qWaitForWindowExposed(&grid.table));
     grid.table.setFocus();
-    grid.table.setCurrentIndex(grid.model.index(0, QuestionView::Fixed));
+    grid.table.setCurrentIndex(grid.model.index(0, QuestionTableModel::Fixed));
     QTest::keyClick(&grid.table, Qt::Key_Space);
-    QCOMPARE(grid.model.data(grid.model.index(0, QuestionView::Fixed), Qt::CheckStateRole).toInt(),
-             int(Qt::Checked));
+    QCOMPARE(
+        grid.model.data(grid.model.index(0, QuestionTableModel::Fixed), Qt::CheckStateRole).toInt(),
+        int(Qt::Checked));
     QTest::keyClick(&grid.table, Qt::Key_Down);
-    QCOMPARE(f.bank().CountFixedPerType(nullptr), (QList<TypeCount>{{1, 1}}));
+    QCOMPARE(f.bank().countFixedPerType(nullptr), (QList<TypeCount>{{1, 1}}));
 }
 
-void TestQuestionViewGrid::testAppendedRowLeftEmptyIsDroppedByTheGrid()
+void TestQuestionTableModelGrid::testAppendedRowLeftEmptyIsDroppedByTheGrid()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -89,8 +90,8 @@ void TestQuestionViewGrid::testAppendedRowLeftEmptyIsDroppedByTheGrid()
     QCOMPARE(grid.model.rowCount(), 2); // being entered: kept
     grid.table.setCurrentIndex(grid.model.index(0, 0));
     QCOMPARE(grid.model.rowCount(), 1);
-    QCOMPARE(f.bank().CountAllPerType(nullptr), (QList<TypeCount>{{2, 1}}));
+    QCOMPARE(f.bank().countAllPerType(nullptr), (QList<TypeCount>{{2, 1}}));
 }
 
-QTEST_MAIN(TestQuestionViewGrid)
-#include "tst_questionview_grid.moc"
+QTEST_MAIN(TestQuestionTableModelGrid)
+#include "tst_questiontablemodel_grid.moc"
