@@ -178,8 +178,8 @@ void TestCommands::testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts()
     QString grouping;
     QStringList firstRow;
     onNextDialog([&](QDialog *dialog) {
-        grouping = dialog->findChild<QComboBox *>(QStringLiteral("cbb_mode"))->currentText();
-        const auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGridEh1"));
+        grouping = dialog->findChild<QComboBox *>(QStringLiteral("groupingBox"))->currentText();
+        const auto *grid = dialog->findChild<QTableView *>(QStringLiteral("grid"));
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             firstRow << grid->model()->index(0, c).data().toString();
     });

@@ -83,18 +83,18 @@ void TestStatisticsDialog::testOpensOnTheFirstGroupingEveryTime()
 
     {
         StatisticsDialog dialog(m_fixture->bank(), &mainWindow);
-        dialog.findChild<QComboBox *>(u"cbb_mode"_s)->setCurrentIndex(3);
+        dialog.findChild<QComboBox *>(u"groupingBox"_s)->setCurrentIndex(3);
     }
     StatisticsDialog dialog(m_fixture->bank(), &mainWindow);
     dialog.show();
 
-    QCOMPARE(dialog.objectName(), u"frm_tj"_s);
+    QCOMPARE(dialog.objectName(), u"StatisticsDialog"_s);
     QCOMPARE(dialog.windowTitle(), u"统计"_s);
     QCOMPARE(dialog.size(), QSize(380, 297));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY((dialog.geometry().center() - mainWindow.geometry().center()).manhattanLength() <= 2);
 
-    auto *mode = dialog.findChild<QComboBox *>(u"cbb_mode"_s);
+    auto *mode = dialog.findChild<QComboBox *>(u"groupingBox"_s);
     QCOMPARE(mode->geometry().topLeft(), QPoint(20, 15));
     QCOMPARE(mode->width(), 145);
     QCOMPARE(mode->currentIndex(), 0);
@@ -104,7 +104,7 @@ void TestStatisticsDialog::testOpensOnTheFirstGroupingEveryTime()
         items.append(mode->itemText(i));
     QCOMPARE(items, (QStringList{u"题型"_s, u"知识点"_s, u"题型-知识点"_s, u"知识点-题型"_s}));
 
-    auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
+    auto *grid = dialog.findChild<QTableView *>(u"grid"_s);
     QCOMPARE(grid->geometry(), QRect(19, 47, 340, 214));
     QCOMPARE(shownGrid(grid).first(), (QStringList{u"题型"_s, u"数量"_s}));
     QVERIFY(grid->horizontalHeader()->sectionsMovable());
@@ -150,9 +150,9 @@ void TestStatisticsDialog::testEachGroupingShowsItsRowsUnderItsColumnTitles()
     addSmallBank(*m_fixture);
 
     StatisticsDialog dialog(m_fixture->bank());
-    dialog.findChild<QComboBox *>(u"cbb_mode"_s)->setCurrentIndex(grouping);
+    dialog.findChild<QComboBox *>(u"groupingBox"_s)->setCurrentIndex(grouping);
 
-    QCOMPARE(shownGrid(dialog.findChild<QTableView *>(u"DBGridEh1"_s)), shown);
+    QCOMPARE(shownGrid(dialog.findChild<QTableView *>(u"grid"_s)), shown);
 }
 
 void TestStatisticsDialog::testColumnsAreRebuiltAndFittedOnEveryChange()
@@ -162,8 +162,8 @@ void TestStatisticsDialog::testColumnsAreRebuiltAndFittedOnEveryChange()
     m_fixture->add(1, u"题干"_s, false, u"力学"_s);
     StatisticsDialog dialog(m_fixture->bank());
     dialog.show();
-    auto *mode = dialog.findChild<QComboBox *>(u"cbb_mode"_s);
-    auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
+    auto *mode = dialog.findChild<QComboBox *>(u"groupingBox"_s);
+    auto *grid = dialog.findChild<QTableView *>(u"grid"_s);
     QHeaderView *header = grid->horizontalHeader();
 
     // Each column is as wide as its widest text, title or cell, plus the
@@ -207,8 +207,8 @@ void TestStatisticsDialog::testColumnsAreRebuiltAndFittedOnEveryChange()
 void TestStatisticsDialog::testEmptyBankShowsColumnTitlesAndNoRows()
 {
     StatisticsDialog dialog(m_fixture->bank());
-    auto *mode = dialog.findChild<QComboBox *>(u"cbb_mode"_s);
-    auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
+    auto *mode = dialog.findChild<QComboBox *>(u"groupingBox"_s);
+    auto *grid = dialog.findChild<QTableView *>(u"grid"_s);
 
     QCOMPARE(shownGrid(grid), (QList<QStringList>{{u"题型"_s, u"数量"_s}}));
     mode->setCurrentIndex(3);
@@ -226,8 +226,8 @@ void TestStatisticsDialog::testMissingViewIsReportedAndTheDialogStaysUsable()
 
     // The message comes while the dialog is built; it still opens, empty.
     StatisticsDialog dialog(m_fixture->bank());
-    auto *mode = dialog.findChild<QComboBox *>(u"cbb_mode"_s);
-    auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
+    auto *mode = dialog.findChild<QComboBox *>(u"groupingBox"_s);
+    auto *grid = dialog.findChild<QTableView *>(u"grid"_s);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().icon, QMessageBox::Critical);
     QVERIFY2(MessageBox::shown().first().text.contains(u"no such table"_s),
@@ -253,7 +253,7 @@ void TestStatisticsDialog::testCtrlFOpensTheFindDialog()
     StatisticsDialog dialog(m_fixture->bank());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    auto *grid = dialog.findChild<QTableView *>(u"DBGridEh1"_s);
+    auto *grid = dialog.findChild<QTableView *>(u"grid"_s);
     grid->setFocus();
 
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);

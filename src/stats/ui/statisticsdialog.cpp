@@ -9,82 +9,100 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QSize DialogSize(380, 297);
+const int GroupingWidth = 145;
+// The list's top and the grid's top, from the top of the dialog.
+const int GroupingTop = 15;
+const int GridTop = 47;
+
+} // namespace
 
 StatisticsDialog::StatisticsDialog(QuestionBank &bank, QWidget *parent)
     : QDialog(parent)
     , m_bank(bank)
-    , cbb_mode(new QComboBox(this))
-    , DBGridEh1(new QTableView(this))
-    , ds_tj(new StatisticsModel(this))
+    , m_grouping(new QComboBox(this))
+    , m_grid(new QTableView(this))
+    , m_model(new StatisticsModel(this))
 {
-    setObjectName(QStringLiteral("frm_tj"));
+    setObjectName(QStringLiteral("StatisticsDialog"));
     setWindowTitle(QStringLiteral("统计"));
-    setFixedSize(380, 297);
 
-    cbb_mode->setObjectName(QStringLiteral("cbb_mode"));
+    m_grouping->setObjectName(QStringLiteral("groupingBox"));
     for (const QString &name : StatisticsGroupingNames)
-        cbb_mode->addItem(name);
-    cbb_mode->setGeometry(20, 15, 145, cbb_mode->sizeHint().height());
+        m_grouping->addItem(name);
+    m_grouping->setMinimumWidth(GroupingWidth);
+    m_grouping->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setGeometry(19, 47, 340, 214);
-    DBGridEh1->setModel(ds_tj);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->setWordWrap(false);
+    m_grid->setObjectName(QStringLiteral("grid"));
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setWordWrap(false);
     // Rows one text line high, as in the main grid; no row numbers.
-    DBGridEh1->verticalHeader()->hide();
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(DBGridEh1->fontMetrics().height() + 6);
-    QHeaderView *header = DBGridEh1->horizontalHeader();
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    QHeaderView *header = m_grid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     // Fit widths to every row of the result, not just a sample of them.
     header->setResizeContentsPrecision(-1);
 
-    auto *find = new QAction(QStringLiteral("查找(&F)..."), DBGridEh1);
+    auto *find = new QAction(QStringLiteral("查找(&F)..."), m_grid);
     find->setShortcut(QKeySequence::Find);
-    connect(find, &QAction::triggered, this, &StatisticsDialog::showFind);
-    DBGridEh1->addAction(find);
-    DBGridEh1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(find, &QAction::triggered, this, &StatisticsDialog::showFindDialog);
+    m_grid->addAction(find);
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    connect(cbb_mode, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cbb_modeChange);
-    FormCreate();
+    auto *groupingRow = new QHBoxLayout;
+    groupingRow->addSpacing(1); // the list sits a pixel right of the grid
+    groupingRow->addWidget(m_grouping);
+    groupingRow->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(19, GroupingTop, 21, 36);
+    layout->setSpacing(qMax(6, GridTop - GroupingTop - m_grouping->sizeHint().height()));
+    layout->addLayout(groupingRow);
+    layout->addWidget(m_grid, 1);
+    // Fixed, at the usual size unless a longer text needs more.
+    setFixedSize(DialogSize.expandedTo(sizeHint()));
+
+    m_grouping->setCurrentIndex(0);
+    showGrouping();
+    connect(m_grouping, &QComboBox::currentIndexChanged, this, &StatisticsDialog::showGrouping);
 }
 
-void StatisticsDialog::FormCreate()
-{
-    cbb_mode->setCurrentIndex(0);
-    cbb_modeChange();
-}
-
-void StatisticsDialog::cbb_modeChange()
+void StatisticsDialog::showGrouping()
 {
     // Emptied first: a grouping that fails leaves nothing of the last one,
     // and the header forgets how the user moved the columns (a reset to the
     // same number of columns would keep them moved).
-    ds_tj->clear();
+    m_model->clear();
     QString error;
     const std::optional<StatisticsTable> table =
-        m_bank.openStatistics(cbb_mode->currentIndex(), &error);
+        m_bank.openStatistics(m_grouping->currentIndex(), &error);
     if (!table) {
         // While the dialog is being built it is not on screen yet: the box
         // goes over the window that opens it.
         MessageBox::showError(isVisible() ? this : parentWidget(), error);
         return;
     }
-    ds_tj->setTable(*table);
-    DBGridEh1->resizeColumnsToContents();
+    m_model->setTable(*table);
+    m_grid->resizeColumnsToContents();
 }
 
-void StatisticsDialog::showFind()
+void StatisticsDialog::showFindDialog()
 {
-    if (!m_find) {
-        m_find = new FindDialog(
-            [grid = DBGridEh1](const QString &text, Qt::CaseSensitivity cs, bool backwards) {
+    if (!m_findDialog) {
+        m_findDialog = new FindDialog(
+            [grid = m_grid](const QString &text, Qt::CaseSensitivity cs, bool backwards) {
                 return findNextInGrid(grid, text, cs, backwards);
             },
             this);
     }
-    m_find->showForSearch();
+    m_findDialog->showForSearch();
 }

@@ -19,13 +19,12 @@ public:
     explicit StatisticsDialog(QuestionBank &bank, QWidget *parent = nullptr);
 
 private:
-    void FormCreate();
-    void cbb_modeChange();
-    void showFind();
+    void showGrouping();
+    void showFindDialog();
 
     QuestionBank &m_bank;
-    QComboBox *cbb_mode;
-    QTableView *DBGridEh1;
-    StatisticsModel *ds_tj;
-    FindDialog *m_find = nullptr;
+    QComboBox *m_grouping;
+    QTableView *m_grid;
+    StatisticsModel *m_model;
+    FindDialog *m_findDialog = nullptr;
 };
