@@ -630,15 +630,15 @@ void TestMainWindow::testAboutShowsVersionAndCloses()
         QCOMPARE(about->size(), QSize(414, 343));
         QCOMPARE(about->minimumSize(), about->maximumSize());
         QVERIFY((about->geometry().center() - w->geometry().center()).manhattanLength() <= 2);
-        const auto *info = about->findChild<QLabel *>(QStringLiteral("P_info"));
+        const auto *info = about->findChild<QLabel *>(QStringLiteral("versionLabel"));
         QCOMPARE(info->text(), QStringLiteral("青禾组卷 Ver 0.2"));
         QVERIFY(info->font().bold());
         QCOMPARE(info->font().pixelSize(), 16);
-        const auto *picture = about->findChild<QLabel *>(QStringLiteral("Image1"));
+        const auto *picture = about->findChild<QLabel *>(QStringLiteral("picture"));
         QCOMPARE(picture->size(), QSize(70, 69));
         QVERIFY(!picture->pixmap().isNull());
         QVERIFY(info->x() > picture->geometry().right());
-        auto *close = about->findChild<QPushButton *>(QStringLiteral("btn_close"));
+        auto *close = about->findChild<QPushButton *>(QStringLiteral("closeButton"));
         QCOMPARE(close->text(), QStringLiteral("关 闭"));
         QCOMPARE(close->size(), QSize(65, 25));
         QVERIFY(close->geometry().right() > 414 - 30 && close->geometry().bottom() > 343 - 30);
