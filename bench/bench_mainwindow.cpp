@@ -108,11 +108,11 @@ int main(int argc, char *argv[])
                                   : QStringLiteral("searching “") + text + QStringLiteral("”");
         out << qSetFieldWidth(34) << Qt::left << label << qSetFieldWidth(0)
             << QString::number(timer.nsecsElapsed() / 1e6, 'f', 1) << " ms, "
-            << w.questionView()->rowCount() << " rows\n";
+            << w.model()->rowCount() << " rows\n";
     }
 
     // The find dialog reads every cell when the text is nowhere.
-    w.grid()->setCurrentIndex(w.questionView()->index(0, 0));
+    w.grid()->setCurrentIndex(w.model()->index(0, 0));
     timer.restart();
     const QModelIndex found =
         w.grid()->findCell(QStringLiteral("不存在的文字"), Qt::CaseInsensitive, false);

@@ -119,14 +119,14 @@ void TestCommands::testImportAnsweredYesThenCancelledChangesNothing()
     MessageBox::reset();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     FileDialog::setNextFileName(QString());
-    w->findChild<QPushButton *>(QStringLiteral("btn_imp_xls"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("importButton"))->click();
     QCOMPARE(MessageBox::shown().size(), 1);
     const MessageBox::Shown &question = MessageBox::shown().first();
     QCOMPARE(question.text, QStringLiteral("导入前是否删除现存所有记录？"));
     QCOMPARE(question.title, QString());
     QCOMPARE(question.icon, QMessageBox::Information);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(w->questionView()->rowCount(), 6);
+    QCOMPARE(w->model()->rowCount(), 6);
 }
 
 void TestCommands::testImportAddsTheSampleWorkbookAndRestoresTheCaption()
@@ -140,12 +140,12 @@ void TestCommands::testImportAddsTheSampleWorkbookAndRestoresTheCaption()
         QStringLiteral(QINGHE_TEST_DATA_DIR "/../../examples/示例题库.xlsx"));
     // The window repaints while importing; a close request then is refused.
     QTimer::singleShot(0, w.get(), [&w] { w->close(); });
-    w->findChild<QPushButton *>(QStringLiteral("btn_imp_xls"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("importButton"))->click();
     QVERIFY(w->isVisible());
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已成功导入 40 条记录！"));
     QCOMPARE(w->windowTitle(), QStringLiteral("青禾组卷"));
-    QCOMPARE(w->questionView()->rowCount(), 46);
+    QCOMPARE(w->model()->rowCount(), 46);
     QCOMPARE(w->grid()->currentIndex().row(), 0);
 }
 
@@ -163,12 +163,12 @@ void TestCommands::testImportOfAnUnreadableFileAfterYesKeepsTheOldBank()
     MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     FileDialog::setNextFileName(notAWorkbook);
-    w->findChild<QPushButton *>(QStringLiteral("btn_imp_xls"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("importButton"))->click();
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("在导入到第0行时发生错误，请检查!！"));
     QVERIFY(!MessageBox::shown().last().details.isEmpty());
     QCOMPARE(w->windowTitle(), QStringLiteral("青禾组卷"));
-    QCOMPARE(w->questionView()->rowCount(), 6);
+    QCOMPARE(w->model()->rowCount(), 6);
 }
 
 void TestCommands::testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts()
@@ -183,7 +183,7 @@ void TestCommands::testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts()
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             firstRow << grid->model()->index(0, c).data().toString();
     });
-    w->findChild<QPushButton *>(QStringLiteral("btn_tj"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("statisticsButton"))->click();
     QCOMPARE(grouping, QStringLiteral("题型"));
     QCOMPARE(firstRow, (QStringList{QStringLiteral("单选"), QStringLiteral("3")}));
     QVERIFY(MessageBox::shown().isEmpty());
@@ -195,7 +195,7 @@ void TestCommands::testComposeCancelledInTheSettingsDialogMakesNoPaper()
     QVERIFY(w);
     bool shown = false;
     onNextDialog([&](QDialog *dialog) { shown = dialog->objectName() == u"frm_set"; });
-    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
     QVERIFY(shown);
     QVERIFY(PaperOpener::caught().isEmpty());
     QVERIFY(MessageBox::shown().isEmpty());
@@ -208,7 +208,7 @@ void TestCommands::testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper()
     const auto w = openWindow();
     QVERIFY(w);
     onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
-    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
     QVERIFY(PaperOpener::caught().isEmpty());
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Word连接失败"));
@@ -227,7 +227,7 @@ void TestCommands::testComposeOpensThePaperWithAFlagJustSetInTheGrid()
         QVERIFY(ini.writeInteger(QStringLiteral("random_t%1").arg(type), 0));
 
     // Flag question 3 (多选) and stay on its row: the edit is not yet written.
-    QuestionTableModel *view = w->questionView();
+    QuestionTableModel *view = w->model();
     const QModelIndex flag = view->index(2, QuestionTableModel::Fixed);
     w->grid()->setCurrentIndex(flag);
     QVERIFY(view->setData(flag, Qt::Checked, Qt::CheckStateRole));
@@ -239,7 +239,7 @@ void TestCommands::testComposeOpensThePaperWithAFlagJustSetInTheGrid()
             random->setText(QStringLiteral("1"));
         },
         QStringLiteral("btn_ok"));
-    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
 
     QVERIFY2(
         MessageBox::shown().isEmpty(),
@@ -270,7 +270,7 @@ void TestCommands::testComposeThatFailsShowsWhyAndOpensNoPaper()
             QVERIFY(QSqlQuery(db).exec(QStringLiteral("alter table t rename to t_moved")));
         },
         QStringLiteral("btn_ok"));
-    w->findChild<QPushButton *>(QStringLiteral("btn_juan"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
 
     QVERIFY(PaperOpener::caught().isEmpty());

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 Question question(const QString &number, const QString &stem, int type, bool fixed = false)
@@ -69,8 +71,8 @@ private slots:
     void testStartUpWithoutAUsableBankShowsTheErrorAndNoWindow();
     void testButtonsSitWhereTheyBelong_data();
     void testButtonsSitWhereTheyBelong();
-    void testFormResizeCentresTheButtonBar_data();
-    void testFormResizeCentresTheButtonBar();
+    void testButtonBarStaysCentredAndWhole_data();
+    void testButtonBarStaysCentredAndWhole();
     void testBankCommandAsksFirst_data();
     void testBankCommandAsksFirst();
     void testClearBankOnEmptyBankLeavesItEmpty();
@@ -233,22 +235,23 @@ void TestMainWindow::testButtonsSitWhereTheyBelong_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("left");
     QTest::addColumn<bool>("bankButton");
-    QTest::newRow("导入") << "btn_imp_xls"
-                          << "导入" << 57 << true;
-    QTest::newRow("统计") << "btn_tj"
-                          << "统计" << 171 << true;
-    QTest::newRow("清空") << "btn_Clear"
-                          << "清空" << 285 << true;
-    QTest::newRow("清除") << "btn_clearJuan"
-                          << "清除" << 399 << true;
-    QTest::newRow("删除") << "btn_Delete"
-                          << "删除" << 513 << true;
-    QTest::newRow("组卷") << "btn_juan"
-                          << "组卷" << 627 << false;
-    QTest::newRow("关于") << "btn_about"
-                          << "关于" << 741 << false;
-    QTest::newRow("退出") << "btn_quit"
-                          << "退出" << 855 << false;
+    // Left edges in the window at its default size.
+    QTest::newRow("导入") << "importButton"
+                          << "导入" << 61 << true;
+    QTest::newRow("统计") << "statisticsButton"
+                          << "统计" << 175 << true;
+    QTest::newRow("清空") << "clearButton"
+                          << "清空" << 289 << true;
+    QTest::newRow("清除") << "clearFlagsButton"
+                          << "清除" << 403 << true;
+    QTest::newRow("删除") << "deleteButton"
+                          << "删除" << 517 << true;
+    QTest::newRow("组卷") << "composeButton"
+                          << "组卷" << 631 << false;
+    QTest::newRow("关于") << "aboutButton"
+                          << "关于" << 745 << false;
+    QTest::newRow("退出") << "quitButton"
+                          << "退出" << 859 << false;
 }
 
 void TestMainWindow::testButtonsSitWhereTheyBelong()
@@ -260,18 +263,19 @@ void TestMainWindow::testButtonsSitWhereTheyBelong()
 
     const auto w = openWindow();
     QVERIFY(w);
-    const auto *bottom = w->findChild<QFrame *>(QStringLiteral("pnl_bottom"));
-    const auto *bar = w->findChild<QFrame *>(QStringLiteral("pnl_btns"));
-    QVERIFY(bottom && bar);
+    const auto *bottom = w->findChild<QWidget *>(QStringLiteral("bottomPanel"));
+    QVERIFY(bottom);
     QCOMPARE(bottom->height(), 77);
     QCOMPARE(bottom->width(), w->width());
     QCOMPARE(bottom->geometry().bottom(), w->centralWidget()->height() - 1);
-    QCOMPARE(bar->geometry(), QRect(4, 2, 1008, 75));
 
-    auto *button = bar->findChild<QPushButton *>(name);
+    auto *button = bottom->findChild<QPushButton *>(name);
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
-    QCOMPARE(button->geometry(), QRect(left, 18, 95, 36));
+    const QRect placed(button->mapTo(w.get(), QPoint()), button->size());
+    QVERIFY2(qAbs(placed.left() - left) <= 1, qPrintable(QString::number(placed.left())));
+    QCOMPARE(button->mapTo(bottom, QPoint()).y(), 20);
+    QCOMPARE(button->size(), QSize(95, 36));
     QVERIFY(!button->icon().pixmap(20, 20).isNull());
     QCOMPARE(button->font().pixelSize(), 19);
     const QString family = QFontInfo(button->font()).family();
@@ -291,29 +295,43 @@ void TestMainWindow::testButtonsSitWhereTheyBelong()
     }
 }
 
-void TestMainWindow::testFormResizeCentresTheButtonBar_data()
+void TestMainWindow::testButtonBarStaysCentredAndWhole_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("left");
-    QTest::newRow("initial") << 1016 << 4;
-    QTest::newRow("odd") << 1015 << 3;
-    QTest::newRow("narrower than the bar") << 1001 << -3;
-    QTest::newRow("much narrower") << 700 << -154;
-    QTest::newRow("wide") << 1280 << 136;
+    QTest::newRow("default") << 1016;
+    QTest::newRow("odd") << 1015;
+    QTest::newRow("narrower, still fits") << 900;
+    QTest::newRow("narrower than the buttons") << 700;
+    QTest::newRow("wide") << 1280;
 }
 
-void TestMainWindow::testFormResizeCentresTheButtonBar()
+void TestMainWindow::testButtonBarStaysCentredAndWhole()
 {
     QFETCH(int, width);
-    QFETCH(int, left);
     const auto w = openWindow();
     QVERIFY(w);
     w->resize(width, 600);
-    const auto *bottom = w->findChild<QFrame *>(QStringLiteral("pnl_bottom"));
-    const auto *bar = w->findChild<QFrame *>(QStringLiteral("pnl_btns"));
-    QTRY_COMPARE(bottom->width(), width);
-    QCOMPARE(bar->x(), left);
-    QCOMPARE(bar->width(), 1008);
+    const auto *bottom = w->findChild<QWidget *>(QStringLiteral("bottomPanel"));
+    QTRY_COMPARE(bottom->width(), w->width());
+    // The window keeps room for every button rather than cutting one off.
+    QVERIFY(w->width() >= qMin(width, 893));
+
+    QList<QRect> buttons;
+    for (const QPushButton *b : bottom->findChildren<QPushButton *>()) {
+        QVERIFY(b->isVisible());
+        QCOMPARE(b->size(), QSize(95, 36));
+        buttons.append(QRect(b->mapTo(bottom, QPoint()), b->size()));
+    }
+    QCOMPARE(buttons.size(), 8);
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    for (qsizetype i = 1; i < buttons.size(); ++i)
+        QCOMPARE(buttons.at(i).left() - buttons.at(i - 1).right() - 1, 19);
+    const int leftMargin = buttons.constFirst().left();
+    const int rightMargin = bottom->width() - 1 - buttons.constLast().right();
+    QVERIFY(leftMargin >= 0 && rightMargin >= 0);
+    QVERIFY2(qAbs(leftMargin - rightMargin) <= 1,
+             qPrintable(QStringLiteral("%1 | %2").arg(leftMargin).arg(rightMargin)));
 }
 
 void TestMainWindow::testBankCommandAsksFirst_data()
@@ -324,13 +342,13 @@ void TestMainWindow::testBankCommandAsksFirst_data()
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("currentRow");
     // The grid's current row is 2 before each click.
-    QTest::newRow("清空 OK") << "btn_Clear"
+    QTest::newRow("清空 OK") << "clearButton"
                              << "确认清空题库吗？" << QMessageBox::Ok << 0 << -1;
-    QTest::newRow("清空 Cancel") << "btn_Clear"
+    QTest::newRow("清空 Cancel") << "clearButton"
                                  << "确认清空题库吗？" << QMessageBox::Cancel << 5 << 2;
-    QTest::newRow("删除 OK") << "btn_Delete"
+    QTest::newRow("删除 OK") << "deleteButton"
                              << "删除？" << QMessageBox::Ok << 4 << 0;
-    QTest::newRow("删除 Cancel") << "btn_Delete"
+    QTest::newRow("删除 Cancel") << "deleteButton"
                                  << "删除？" << QMessageBox::Cancel << 5 << 2;
 }
 
@@ -368,8 +386,8 @@ void TestMainWindow::testClearBankOnEmptyBankLeavesItEmpty()
     QVERIFY(w);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    w->btn_ClearClick();
-    w->btn_ClearClick();
+    w->clearBank();
+    w->clearBank();
     QCOMPARE(MessageBox::shown().size(), 2); // the two questions, no error
     QCOMPARE(w->grid()->model()->rowCount(), 0);
     QCOMPARE(countInFile(QStringLiteral("1")), 0);
@@ -382,11 +400,11 @@ void TestMainWindow::testDeleteOnEmptyGridShowsTheDataLayerMessage()
     const auto w = openWindow();
     QVERIFY(w);
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    w->btn_ClearClick();
+    w->clearBank();
     MessageBox::reset();
     MessageBox::setNextAnswer(QMessageBox::Ok);
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    w->btn_DeleteClick();
+    w->deleteQuestion();
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().at(1).text,
              QStringLiteral("Cannot perform this operation on an empty dataset"));
@@ -416,7 +434,7 @@ void TestMainWindow::testClearFixedFlagsClearsEveryFlagAndGoesToTheFirstRow()
     QCOMPARE(countInFile(QStringLiteral("固定组卷<>0")), 2);
     for (int round = 0; round < 2; ++round) {
         w->grid()->setCurrentIndex(w->grid()->model()->index(4, col(QuestionTableModel::Answer)));
-        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_clearJuan")),
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("clearFlagsButton")),
                           Qt::LeftButton);
         QCOMPARE(countInFile(QStringLiteral("固定组卷<>0")), 0);
         QCOMPARE(w->grid()->currentIndex().row(), 0);
@@ -607,13 +625,13 @@ void TestMainWindow::testFailingCommandShowsItsErrorAndTheWindowStaysUsable()
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    w->btn_clearJuanClick();
+    w->clearFixedFlags();
     QVERIFY(!MessageBox::shown().isEmpty());
     QVERIFY2(MessageBox::shown().constFirst().text.contains(QStringLiteral("no such table")),
              qPrintable(MessageBox::shown().constFirst().text));
     QCOMPARE(MessageBox::shown().constFirst().icon, QMessageBox::Critical);
     QVERIFY(w->isVisible());
-    QVERIFY(w->findChild<QPushButton *>(QStringLiteral("btn_Clear"))->isEnabled());
+    QVERIFY(w->findChild<QPushButton *>(QStringLiteral("clearButton"))->isEnabled());
 }
 
 void TestMainWindow::testAboutShowsVersionAndCloses()
@@ -644,7 +662,7 @@ void TestMainWindow::testAboutShowsVersionAndCloses()
         QVERIFY(close->geometry().right() > 414 - 30 && close->geometry().bottom() > 343 - 30);
         QTest::mouseClick(close, Qt::LeftButton);
     });
-    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_about")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("aboutButton")), Qt::LeftButton);
     QVERIFY(checked);
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -653,7 +671,7 @@ void TestMainWindow::testQuitClosesTheWindow()
 {
     const auto w = openWindow();
     QVERIFY(w);
-    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btn_quit")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("quitButton")), Qt::LeftButton);
     QVERIFY(!w->isVisible());
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -672,7 +690,7 @@ void TestMainWindow::testQuitWithAnEditThatCannotBeWrittenAsksFirst()
     QFETCH(bool, closed);
     const auto w = openWindow();
     QVERIFY(w);
-    QuestionTableModel *view = w->questionView();
+    QuestionTableModel *view = w->model();
     const QModelIndex stem = view->index(0, col(QuestionTableModel::Stem));
     w->grid()->setCurrentIndex(stem);
     QVERIFY(view->setData(stem, QStringLiteral("改过的题干")));
@@ -690,7 +708,7 @@ void TestMainWindow::testQuitWithAnEditThatCannotBeWrittenAsksFirst()
 
     MessageBox::setNextAnswer(QMessageBox::Ok); // the write's error
     MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
-    w->findChild<QPushButton *>(QStringLiteral("btn_quit"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("quitButton"))->click();
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().last().text,
              QStringLiteral("正在编辑的题目未能保存，仍要退出吗？"));
