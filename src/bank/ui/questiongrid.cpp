@@ -1,11 +1,10 @@
 #include "bank/ui/questiongrid.h"
 
+#include "bank/ui/frozencolumnview.h"
 #include "bank/ui/griddelegates.h"
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QScrollBar>
-
-#include <functional>
 
 namespace {
 
@@ -13,33 +12,6 @@ const QColor EvenRowColour(244, 247, 252); // the desktop's inactive-border colo
 const QColor OddRowColour(Qt::white);
 
 } // namespace
-
-// The first column drawn over the grid's left edge so that it stays in place
-// when the grid scrolls sideways. It shares the grid's model and selection;
-// the grid routes editing of that column here, where the cell is visible.
-class FrozenColumnView : public QTableView
-{
-public:
-    using QTableView::QTableView;
-
-    std::function<void(QAbstractItemDelegate::EndEditHint)> editorClosed;
-
-    bool startEdit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
-    {
-        return edit(index, trigger, event);
-    }
-
-protected:
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
-    {
-        // Moving on to the next cell is the grid's business: this view shows one column.
-        const bool moves = hint == QAbstractItemDelegate::EditNextItem ||
-                           hint == QAbstractItemDelegate::EditPreviousItem;
-        QTableView::closeEditor(editor, moves ? QAbstractItemDelegate::NoHint : hint);
-        if (editorClosed)
-            editorClosed(hint);
-    }
-};
 
 const QList<GridColumn> &QuestionGrid::columns()
 {
@@ -67,7 +39,7 @@ QuestionGrid::QuestionGrid(QWidget *parent)
     , m_checkDelegate(new GridCheckDelegate(this))
     , m_frozenDelegate(new GridTextDelegate(columns().constFirst().alignment, this))
 {
-    setObjectName(QStringLiteral("DBGridEh1"));
+    setObjectName(QStringLiteral("questionGrid"));
     setHorizontalHeader(m_header);
     setVerticalHeader(new RowIndicatorView(this));
     for (const GridColumn &c : columns()) {
@@ -100,7 +72,7 @@ QuestionGrid::QuestionGrid(QWidget *parent)
     m_frozen->setHorizontalHeader(frozenHeader);
     frozenHeader->setSectionsClickable(false);
     frozenHeader->setSectionResizeMode(QHeaderView::Interactive);
-    m_frozen->setObjectName(QStringLiteral("DBGridEh1_frozen"));
+    m_frozen->setObjectName(QStringLiteral("frozenColumn"));
     m_frozen->setFocusPolicy(Qt::NoFocus);
     m_frozen->verticalHeader()->hide();
     m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -283,154 +255,4 @@ void QuestionGrid::updateGeometries()
 {
     QTableView::updateGeometries();
     updateFrozenGeometry();
-}
-
-void QuestionGrid::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
-        emit deleteRowRequested();
-        return;
-    }
-    QAbstractItemModel *m = model();
-    const QModelIndex current = currentIndex();
-    const bool plain =
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
-    if (m && plain && event->key() == Qt::Key_Escape && state() != EditingState) {
-        emit rowEditCancelled();
-        return;
-    }
-    if (m && plain && event->key() == Qt::Key_Insert) {
-        insertRowAt(current.isValid() ? current.row() : 0);
-        return;
-    }
-    if (m && plain && event->key() == Qt::Key_Down &&
-        (!current.isValid() || current.row() == m->rowCount() - 1) && !m->canFetchMore({})) {
-        // Down from the last row starts a new one.
-        insertRowAt(m->rowCount());
-        return;
-    }
-    QTableView::keyPressEvent(event);
-}
-
-void QuestionGrid::insertRowAt(int row)
-{
-    QAbstractItemModel *m = model();
-    m->submit();
-    row = qBound(0, row, m->rowCount());
-    if (!m->insertRows(row, 1))
-        return;
-    const int column =
-        currentIndex().isValid() ? currentIndex().column() : m_modelColumnOfGridColumn.value(0, 0);
-    const QModelIndex cell = m->index(row, column);
-    setCurrentIndex(cell);
-    scrollTo(cell);
-}
-
-QModelIndex QuestionGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
-{
-    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
-    const int frozenColumn = m_modelColumnOfGridColumn.value(0, -1);
-    if (current.isValid() && current.column() != frozenColumn && m_frozen->isVisible()) {
-        // A cell that would slide under the first column scrolls into view beside it.
-        const int hidden = m_frozen->width() - visualRect(current).left();
-        if (hidden > 0)
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
-    }
-    return current;
-}
-
-void QuestionGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    if (index.column() != m_modelColumnOfGridColumn.value(0, -1)) {
-        QTableView::scrollTo(index, hint);
-        return;
-    }
-    // The first column is always in view: scroll only up or down to its row.
-    const int sideways = horizontalScrollBar()->value();
-    QTableView::scrollTo(index, hint);
-    horizontalScrollBar()->setValue(sideways);
-}
-
-QModelIndex QuestionGrid::findCell(const QString &text, Qt::CaseSensitivity cs, bool backwards)
-{
-    QAbstractItemModel *m = model();
-    if (!m || text.isEmpty())
-        return {};
-    QList<int> searched; // model columns of the text cells, left to right
-    for (qsizetype i = 0; i < columns().size(); ++i) {
-        const int c = m_modelColumnOfGridColumn.value(i, -1);
-        if (c >= 0 && columns().at(i).field != QStringLiteral("固定组卷"))
-            searched.append(c);
-    }
-    if (searched.isEmpty())
-        return {};
-    if (backwards) {
-        while (m->canFetchMore({}))
-            m->fetchMore({});
-    }
-
-    // Cells are numbered row by row; the search runs from the current cell to
-    // the end, wraps once, and stops after coming back to where it began.
-    const qint64 n = searched.size();
-    const QModelIndex start = currentIndex();
-    qint64 origin = backwards ? qint64(m->rowCount()) * n : -1;
-    if (start.isValid()) {
-        const qsizetype slot = searched.indexOf(start.column());
-        origin = start.row() * n + (slot >= 0 ? slot : (backwards ? n : -1));
-    }
-    bool wrapped = false;
-    for (qint64 pos = origin;;) {
-        pos += backwards ? -1 : 1;
-        if (!backwards) {
-            while (pos / n >= m->rowCount() && m->canFetchMore({}))
-                m->fetchMore({});
-        }
-        const qint64 total = qint64(m->rowCount()) * n;
-        if (pos < 0 || pos >= total) {
-            if (wrapped || total == 0)
-                return {};
-            wrapped = true;
-            pos = backwards ? total - 1 : 0;
-        }
-        if (wrapped && (backwards ? pos < origin : pos > origin))
-            return {};
-        const QModelIndex cell = m->index(int(pos / n), searched.at(pos % n));
-        if (cell.data(Qt::DisplayRole).toString().contains(text, cs))
-            return cell;
-    }
-}
-
-void QuestionGrid::goToCell(const QModelIndex &index)
-{
-    if (!index.isValid())
-        return;
-    setCurrentIndex(index);
-    scrollTo(index, PositionAtCenter);
-    const int hidden = m_frozen->isVisible() && index.column() != m_modelColumnOfGridColumn.value(0)
-                           ? m_frozen->width() - visualRect(index).left()
-                           : 0;
-    if (hidden > 0)
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
-}
-
-bool QuestionGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
-{
-    if (index.isValid() && index.column() == m_modelColumnOfGridColumn.value(0, -1) &&
-        m_frozen->isVisible())
-        return m_frozen->startEdit(index, trigger, event);
-    return QTableView::edit(index, trigger, event);
-}
-
-void QuestionGrid::frozenEditorClosed(QAbstractItemDelegate::EndEditHint hint)
-{
-    setFocus();
-    if (hint != QAbstractItemDelegate::EditNextItem &&
-        hint != QAbstractItemDelegate::EditPreviousItem)
-        return;
-    const QModelIndex next = moveCursor(
-        hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
-    if (!next.isValid())
-        return;
-    setCurrentIndex(next);
-    edit(next);
 }
