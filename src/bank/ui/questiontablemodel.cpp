@@ -1,6 +1,10 @@
 #include "bank/ui/questiontablemodel.h"
 
+#include "bank/ui/questiontablemodel_p.h"
+
 #include <algorithm>
+
+using namespace QuestionTableModelFields;
 
 namespace {
 
@@ -8,50 +12,6 @@ namespace {
 // and the pages kept bound the memory whatever the size of the bank.
 constexpr qsizetype PageSize = 128;
 constexpr qsizetype MaxPages = 32;
-
-const QString EmptyDatasetMessage =
-    QStringLiteral("Cannot perform this operation on an empty dataset");
-
-struct TextField
-{
-    QString Question::*stored;
-    std::optional<QString> QuestionChanges::*changed;
-};
-
-// The text fields by column; null where a column is not a text field of t.
-const TextField *textField(int column)
-{
-    static const TextField fields[] = {
-        {&Question::题号, &QuestionChanges::题号}, {&Question::题干, &QuestionChanges::题干},
-        {&Question::A, &QuestionChanges::A},       {&Question::B, &QuestionChanges::B},
-        {&Question::C, &QuestionChanges::C},       {&Question::D, &QuestionChanges::D},
-        {&Question::E, &QuestionChanges::E},       {&Question::F, &QuestionChanges::F},
-        {&Question::答案, &QuestionChanges::答案},
-    };
-    static const TextField point{&Question::知识点, &QuestionChanges::知识点};
-    if (column >= QuestionTableModel::Number && column <= QuestionTableModel::Answer)
-        return &fields[column];
-    return column == QuestionTableModel::Point ? &point : nullptr;
-}
-
-QString typeNameOf(int code)
-{
-    return code >= 0 && code < QuestionTypeCount ? QuestionTypeNames[std::size_t(code)] : QString();
-}
-
-const ListedQuestion &blankQuestion()
-{
-    static const ListedQuestion blank{Question{}, typeNameOf(0)};
-    return blank;
-}
-
-template <typename T> void setChange(std::optional<T> &change, const T &value, const T &stored)
-{
-    if (value == stored)
-        change.reset();
-    else
-        change = value;
-}
 
 } // namespace
 
@@ -127,32 +87,6 @@ bool QuestionTableModel::setSearchText(const QString &searchText, QString *error
 {
     m_searchText = searchText;
     return !m_open || openQuestionView(error);
-}
-
-bool QuestionTableModel::deleteQuestionAt(int row, QString *error)
-{
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    if (!m_open || rowCount() == 0)
-        return fail(EmptyDatasetMessage);
-    if (row < 0 || row >= rowCount())
-        return fail(QStringLiteral("没有选中要删除的题目"));
-    if (isNewRow(row)) {
-        dropNewRow();
-        return true;
-    }
-    QString text;
-    if (row != m_pendingRow && !writePending(&text))
-        return fail(text);
-    if (!m_bank.deleteQuestion(questionId(row), &text))
-        return fail(text);
-    // The deleted row's own unwritten edits go with it.
-    m_pending = {};
-    m_pendingRow = -1;
-    return openQuestionView(error);
 }
 
 qint64 QuestionTableModel::questionId(int row) const
@@ -252,49 +186,6 @@ QVariant QuestionTableModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-bool QuestionTableModel::setData(const QModelIndex &index, const QVariant &newValue, int role)
-{
-    if (!m_open || !isValid(index))
-        return false;
-    const int row = index.row();
-    const int column = index.column();
-    const TextField *field = textField(column);
-    const bool accepted = (field && role == Qt::EditRole) ||
-                          (column == Type && role == Qt::EditRole) ||
-                          (column == Fixed && (role == Qt::EditRole || role == Qt::CheckStateRole));
-    if (!accepted)
-        return false;
-    int type = 0;
-    if (column == Type) {
-        bool ok = false;
-        type = newValue.toInt(&ok);
-        if (!ok || typeNameOf(type).isEmpty())
-            return false;
-    }
-
-    // Leaving a row writes it; this catches a grid that did not say so.
-    if (m_pendingRow >= 0 && m_pendingRow != row) {
-        QString error;
-        if (!writePending(&error))
-            return failed(error);
-    }
-
-    const ListedQuestion *s = stored(row);
-    const Question &was = s ? s->question : blankQuestion().question;
-    if (field) {
-        setChange(m_pending.*field->changed, newValue.toString(), was.*field->stored);
-    } else if (column == Fixed) {
-        const bool checked =
-            role == Qt::CheckStateRole ? newValue.toInt() == int(Qt::Checked) : newValue.toBool();
-        setChange(m_pending.固定组卷, checked, was.固定组卷);
-    } else {
-        setChange(m_pending.题型, type, was.题型);
-    }
-    m_pendingRow = m_pending.isEmpty() ? -1 : row;
-    emitRowChanged(row);
-    return true;
-}
-
 Qt::ItemFlags QuestionTableModel::flags(const QModelIndex &index) const
 {
     if (!m_open || !isValid(index))
@@ -316,121 +207,4 @@ QVariant QuestionTableModel::headerData(int section, Qt::Orientation orientation
     if (section == m_newRow)
         return QStringLiteral("*");
     return section + 1;
-}
-
-bool QuestionTableModel::insertRows(int row, int count, const QModelIndex &parent)
-{
-    if (!m_open || parent.isValid() || count != 1 || row < 0 || row > rowCount())
-        return false;
-    QString error;
-    if (!writePending(&error))
-        return failed(error);
-    if (m_newRow >= 0) {
-        if (m_newRow < row)
-            --row;
-        dropNewRow();
-    }
-    beginInsertRows({}, row, row);
-    m_newRow = row;
-    endInsertRows();
-    return true;
-}
-
-bool QuestionTableModel::submit()
-{
-    QString error;
-    return writePending(&error) || failed(error);
-}
-
-bool QuestionTableModel::leaveRow(int row)
-{
-    if (row < 0)
-        return true;
-    if (row == m_pendingRow) {
-        QString error;
-        if (!writePending(&error))
-            return failed(error);
-    }
-    if (row == m_newRow)
-        dropNewRow();
-    return true;
-}
-
-void QuestionTableModel::cancelRow()
-{
-    const int row = m_pendingRow;
-    m_pending = {};
-    m_pendingRow = -1;
-    if (m_newRow >= 0)
-        dropNewRow();
-    else if (row >= 0)
-        emitRowChanged(row);
-}
-
-bool QuestionTableModel::failed(const QString &error)
-{
-    m_lastError = error;
-    emit errorOccurred(error);
-    return false;
-}
-
-bool QuestionTableModel::writePending(QString *error)
-{
-    if (m_pendingRow < 0)
-        return true;
-    const int row = m_pendingRow;
-    QString text;
-    if (row == m_newRow) {
-        Question q = blankQuestion().question;
-        m_pending.applyTo(q);
-        qint64 id = 0;
-        if (!m_bank.appendQuestion(q, &text, &id)) {
-            m_lastError = text;
-            if (error)
-                *error = text;
-            return false;
-        }
-        m_ids.insert(row, id);
-        m_newRow = -1;
-        // Rows after it moved to other pages.
-        m_pages.clear();
-        emit headerDataChanged(Qt::Vertical, row, row);
-    } else {
-        const qint64 id = questionId(row);
-        if (!m_bank.updateQuestion(id, m_pending, &text)) {
-            m_lastError = text;
-            if (error)
-                *error = text;
-            return false;
-        }
-        for (Page &page : m_pages) {
-            const auto found = page.rows.find(id);
-            if (found != page.rows.end()) {
-                m_pending.applyTo(found->question);
-                if (m_pending.题型)
-                    found->typeName = typeNameOf(*m_pending.题型);
-            }
-        }
-    }
-    m_pending = {};
-    m_pendingRow = -1;
-    emitRowChanged(row);
-    return true;
-}
-
-void QuestionTableModel::dropNewRow()
-{
-    const int row = m_newRow;
-    beginRemoveRows({}, row, row);
-    if (m_pendingRow == row) {
-        m_pending = {};
-        m_pendingRow = -1;
-    }
-    m_newRow = -1;
-    endRemoveRows();
-}
-
-void QuestionTableModel::emitRowChanged(int row)
-{
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }

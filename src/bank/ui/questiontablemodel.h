@@ -1,6 +1,6 @@
 #pragma once
 
-// The question view aq_t: the model behind the main window's grid.
+// The question model: the model behind the main window's grid.
 //
 // Rows are the questions whose type has a name in tmlx, by id; columns are
 // those of the Column enum, in the grid's order, with the field names as
