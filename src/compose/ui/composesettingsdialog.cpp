@@ -135,20 +135,20 @@ ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &i
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    FormCreate();
+    loadSettings();
 
     // Connected after loading: the first totals are part of the loading.
-    connect(btn_ok, &QPushButton::clicked, this, &ComposeSettingsDialog::btn_okClick);
-    connect(btn_cancel, &QPushButton::clicked, this, &ComposeSettingsDialog::btn_cancelClick);
+    connect(btn_ok, &QPushButton::clicked, this, &ComposeSettingsDialog::saveSettings);
+    connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     for (FontLabel *label : findChildren<FontLabel *>()) {
         if (label->tag() > 0)
-            connect(label, &FontLabel::clicked, this, [this, label] { fGYMCClick(label); });
+            connect(label, &FontLabel::clicked, this, [this, label] { chooseFont(label); });
     }
     QList<IntegerEdit *> totalled{findChild<IntegerEdit *>(QStringLiteral("wdt_lineCnt"))};
     totalled << QList<IntegerEdit *>(m_random.begin(), m_random.end())
              << QList<IntegerEdit *>(m_score.begin(), m_score.end());
     for (IntegerEdit *box : std::as_const(totalled))
-        connect(box, &QLineEdit::textChanged, this, &ComposeSettingsDialog::random_t0Change);
+        connect(box, &QLineEdit::textChanged, this, &ComposeSettingsDialog::updateTotals);
 }
 
 QWidget *ComposeSettingsDialog::createGeneralPage()
@@ -322,13 +322,13 @@ QWidget *ComposeSettingsDialog::createChoicePage()
     return page;
 }
 
-void ComposeSettingsDialog::FormCreate()
+void ComposeSettingsDialog::loadSettings()
 {
     for (QWidget *field : std::as_const(m_fields))
         loadField(field);
     if (!loadCounts(&QuestionBank::countFixedPerType, m_fixed))
         return;
-    random_t0Change();
+    updateTotals();
     if (!loadCounts(&QuestionBank::countAllPerType, m_all))
         return;
     m_allCountsKnown = true;
@@ -395,7 +395,7 @@ bool ComposeSettingsDialog::loadCounts(CountQuery query,
     return true;
 }
 
-void ComposeSettingsDialog::random_t0Change()
+void ComposeSettingsDialog::updateTotals()
 {
     std::optional<int> totalCount = 0;
     std::optional<int> totalPoints = 0;
@@ -437,7 +437,7 @@ void ComposeSettingsDialog::markShortRandomCounts()
     m_shortNote->setText(notes.join(QLatin1Char('\n')));
 }
 
-void ComposeSettingsDialog::fGYMCClick(FontLabel *label)
+void ComposeSettingsDialog::chooseFont(FontLabel *label)
 {
     const FontSetting &current = label->fontSetting();
     const std::optional<FontChoice> chosen =
@@ -446,7 +446,7 @@ void ComposeSettingsDialog::fGYMCClick(FontLabel *label)
         label->setFontSetting(settingOfFont(chosen->font, chosen->color));
 }
 
-void ComposeSettingsDialog::btn_okClick()
+void ComposeSettingsDialog::saveSettings()
 {
     // A failed write is reported and ends the writing; the paper is still
     // composed from what the file holds.
@@ -458,9 +458,4 @@ void ComposeSettingsDialog::btn_okClick()
         }
     }
     accept();
-}
-
-void ComposeSettingsDialog::btn_cancelClick()
-{
-    reject();
 }

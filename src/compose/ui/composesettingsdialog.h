@@ -28,11 +28,10 @@ public:
     ComposeSettingsDialog(QuestionBank &bank, SettingsFile &ini, QWidget *parent = nullptr);
 
 private:
-    void FormCreate();
-    void random_t0Change();
-    void fGYMCClick(FontLabel *label);
-    void btn_okClick();
-    void btn_cancelClick();
+    void loadSettings();
+    void updateTotals();
+    void chooseFont(FontLabel *label);
+    void saveSettings();
 
     QWidget *createGeneralPage();
     QWidget *createCountsPage();
