@@ -16,14 +16,14 @@ FindDialog::FindDialog(FindNext findNext, QWidget *parent)
     , m_upwards(new QCheckBox(QStringLiteral("向上查找(&U)"), this))
     , m_status(new QLabel(this))
 {
-    setObjectName(QStringLiteral("dlg_find"));
+    setObjectName(QStringLiteral("FindDialog"));
     setWindowTitle(QStringLiteral("查找"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_text->setObjectName(QStringLiteral("edt_find"));
+    m_text->setObjectName(QStringLiteral("findText"));
     m_text->setMinimumWidth(260);
-    m_matchCase->setObjectName(QStringLiteral("chk_matchCase"));
-    m_upwards->setObjectName(QStringLiteral("chk_upwards"));
-    m_status->setObjectName(QStringLiteral("lbl_status"));
+    m_matchCase->setObjectName(QStringLiteral("matchCaseBox"));
+    m_upwards->setObjectName(QStringLiteral("upwardsBox"));
+    m_status->setObjectName(QStringLiteral("statusLabel"));
     // The searched text is shown as typed, never read as markup.
     m_status->setTextFormat(Qt::PlainText);
     // A note about the last search is stale once the search changes.
@@ -42,10 +42,10 @@ FindDialog::FindDialog(FindNext findNext, QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *next =
         buttons->addButton(QStringLiteral("查找下一个(&F)"), QDialogButtonBox::ActionRole);
-    next->setObjectName(QStringLiteral("btn_findNext"));
+    next->setObjectName(QStringLiteral("findNextButton"));
     next->setDefault(true);
     QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btn_findClose"));
+    close->setObjectName(QStringLiteral("closeButton"));
     connect(next, &QPushButton::clicked, this, &FindDialog::findNext);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

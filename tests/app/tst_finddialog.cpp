@@ -64,12 +64,12 @@ void TestFindDialog::cleanup()
 
 void TestFindDialog::clickFindNext()
 {
-    QTest::mouseClick(m_find->findChild<QPushButton *>(u"btn_findNext"_s), Qt::LeftButton);
+    QTest::mouseClick(m_find->findChild<QPushButton *>(u"findNextButton"_s), Qt::LeftButton);
 }
 
 QString TestFindDialog::note() const
 {
-    return m_find->findChild<QLabel *>(u"lbl_status"_s)->text();
+    return m_find->findChild<QLabel *>(u"statusLabel"_s)->text();
 }
 
 void TestFindDialog::testFindNextHandsOverTextAndOptions_data()
@@ -88,8 +88,8 @@ void TestFindDialog::testFindNextHandsOverTextAndOptions()
     QFETCH(bool, matchCase);
     QFETCH(bool, upwards);
     m_find->setText(u"DNA"_s);
-    m_find->findChild<QCheckBox *>(u"chk_matchCase"_s)->setChecked(matchCase);
-    m_find->findChild<QCheckBox *>(u"chk_upwards"_s)->setChecked(upwards);
+    m_find->findChild<QCheckBox *>(u"matchCaseBox"_s)->setChecked(matchCase);
+    m_find->findChild<QCheckBox *>(u"upwardsBox"_s)->setChecked(upwards);
 
     clickFindNext();
 
@@ -102,7 +102,7 @@ void TestFindDialog::testFindNextHandsOverTextAndOptions()
 void TestFindDialog::testMissIsNotedInTheDialogUntilTheSearchChanges()
 {
     m_find->showForSearch();
-    auto *text = m_find->findChild<QLineEdit *>(u"edt_find"_s);
+    auto *text = m_find->findChild<QLineEdit *>(u"findText"_s);
     text->setText(u"电学"_s);
     m_found = false;
     QTest::keyClick(text, Qt::Key_Return);
@@ -116,7 +116,7 @@ void TestFindDialog::testMissIsNotedInTheDialogUntilTheSearchChanges()
     QCOMPARE(note(), QString());
     m_found = false;
     clickFindNext();
-    m_find->findChild<QCheckBox *>(u"chk_upwards"_s)->setChecked(true);
+    m_find->findChild<QCheckBox *>(u"upwardsBox"_s)->setChecked(true);
     QCOMPARE(note(), QString());
     clickFindNext();
     text->setText(u"光学"_s);
@@ -140,7 +140,7 @@ void TestFindDialog::testNoteShowsMarkupAsTyped()
     m_found = false;
     m_find->setText(u"<b>粗体</b>"_s);
     QVERIFY(!m_find->findNext());
-    auto *label = m_find->findChild<QLabel *>(u"lbl_status"_s);
+    auto *label = m_find->findChild<QLabel *>(u"statusLabel"_s);
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), u"找不到“<b>粗体</b>”。"_s);
 

@@ -529,13 +529,13 @@ void TestMainWindow::testSearchPanelListsOnlyMatchingQuestions()
 {
     const auto w = openWindow();
     QVERIFY(w);
-    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("edt_search"));
+    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("searchText"));
     QVERIFY(edit);
     typeText(edit, QStringLiteral("蛋白"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(w->grid()->model()->rowCount(), 1);
     QCOMPARE(w->grid()->searchText(), QStringLiteral("蛋白"));
-    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbl_count"))->text(),
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("countLabel"))->text(),
              QStringLiteral("共 1 题"));
 
     // Typing alone searches once typing pauses.
@@ -554,11 +554,11 @@ QDialog *TestMainWindow::findFromTheTop(MainWindow &w, const QString &text)
 {
     w.grid()->setCurrentIndex(w.grid()->model()->index(0, col(QuestionTableModel::Number)));
     QTest::keySequence(&w, QKeySequence::Find);
-    auto *dialog = w.findChild<QDialog *>(QStringLiteral("dlg_find"));
+    auto *dialog = w.findChild<QDialog *>(QStringLiteral("FindDialog"));
     if (!dialog || !dialog->isVisible())
         return nullptr;
-    typeText(dialog->findChild<QLineEdit *>(QStringLiteral("edt_find")), text);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
+    typeText(dialog->findChild<QLineEdit *>(QStringLiteral("findText")), text);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("findNextButton")),
                       Qt::LeftButton);
     return dialog;
 }
@@ -573,11 +573,11 @@ void TestMainWindow::testFindDialogMovesToTheNextMatch()
     QVERIFY(found.data().toString().contains(QStringLiteral("叶绿体")));
     QCOMPARE(found.column(), col(QuestionTableModel::Stem));
 
-    dialog->findChild<QLineEdit *>(QStringLiteral("edt_find"))->setText(QStringLiteral("线粒体"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_findNext")),
+    dialog->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("线粒体"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("findNextButton")),
                       Qt::LeftButton);
     QCOMPARE(w->grid()->currentIndex(), found);
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lbl_status"))->text(),
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("找不到“线粒体”。"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -599,11 +599,11 @@ void TestMainWindow::testFindNextKeySearchesOnAfterTheDialogIsClosed()
     QVERIFY(dialog->isHidden());
 
     // A miss brings the dialog back with its note.
-    dialog->findChild<QLineEdit *>(QStringLiteral("edt_find"))->setText(QStringLiteral("线粒体"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("线粒体"));
     QTest::keySequence(w.get(), QKeySequence::FindNext);
     QCOMPARE(w->grid()->currentIndex(), found);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lbl_status"))->text(),
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("找不到“线粒体”。"));
     QVERIFY(MessageBox::shown().isEmpty());
 }

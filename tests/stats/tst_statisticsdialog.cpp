@@ -261,8 +261,8 @@ void TestStatisticsDialog::testCtrlFOpensTheFindDialog()
     auto *find = dialog.findChild<FindDialog *>();
     QVERIFY(find);
     QTRY_VERIFY(find->isVisible());
-    find->findChild<QLineEdit *>(u"edt_find"_s)->setText(u"多选"_s);
-    QTest::keyClick(find->findChild<QLineEdit *>(u"edt_find"_s), Qt::Key_Return);
+    find->findChild<QLineEdit *>(u"findText"_s)->setText(u"多选"_s);
+    QTest::keyClick(find->findChild<QLineEdit *>(u"findText"_s), Qt::Key_Return);
     QCOMPARE(grid->currentIndex(), grid->model()->index(1, 0));
 }
 

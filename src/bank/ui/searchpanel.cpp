@@ -12,11 +12,11 @@ SearchPanel::SearchPanel(QWidget *parent)
     , m_find(new QToolButton(this))
     , m_count(new QLabel(this))
 {
-    setObjectName(QStringLiteral("pnl_search"));
+    setObjectName(QStringLiteral("searchPanel"));
     setAutoFillBackground(true);
 
     auto *label = new QLabel(QStringLiteral("搜索:"), this);
-    m_edit->setObjectName(QStringLiteral("edt_search"));
+    m_edit->setObjectName(QStringLiteral("searchText"));
     m_edit->setPlaceholderText(QStringLiteral("在所有单元格中查找，按回车立即搜索"));
     m_edit->setClearButtonEnabled(true);
     m_edit->addAction(QIcon(QStringLiteral(":/icons/search.svg")), QLineEdit::LeadingPosition);
@@ -24,7 +24,7 @@ SearchPanel::SearchPanel(QWidget *parent)
     m_edit->setMinimumWidth(200);
     m_edit->installEventFilter(this);
 
-    m_find->setObjectName(QStringLiteral("btn_find"));
+    m_find->setObjectName(QStringLiteral("findButton"));
     m_find->setText(QStringLiteral("查找..."));
     m_find->setToolTip(QStringLiteral("查找单元格 (Ctrl+F)"));
     m_find->setAutoRaise(true);
@@ -36,7 +36,7 @@ SearchPanel::SearchPanel(QWidget *parent)
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_find);
     layout->addStretch(1);
-    m_count->setObjectName(QStringLiteral("lbl_count"));
+    m_count->setObjectName(QStringLiteral("countLabel"));
     layout->addWidget(m_count);
 
     m_pause.setSingleShot(true);
