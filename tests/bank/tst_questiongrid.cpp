@@ -10,7 +10,7 @@
 
 namespace {
 
-// The question view's columns in its own order, hidden ones included.
+// The question model's columns in its own order, hidden ones included.
 const QStringList Fields{
     QStringLiteral("id"),   QStringLiteral("题号"),     QStringLiteral("题干"),
     QStringLiteral("A"),    QStringLiteral("B"),        QStringLiteral("C"),

@@ -18,7 +18,7 @@ struct GridColumn
     Qt::Alignment alignment;
 };
 
-// The main window's question grid over the question view: fixed columns with
+// The main window's question grid over the question model: fixed columns with
 // two-level titles, the first column kept in place when scrolling sideways, a
 // row indicator, alternating row colours and a yes/no cell for 固定组卷.
 // Insert, or Down from the last row, starts a new row (insertRows); the
