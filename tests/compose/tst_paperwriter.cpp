@@ -33,6 +33,7 @@ private slots:
     void testUnusableSettingsFailWithAMessage();
     void testBankFailureCarriesTheEngineText();
     void testComposedPaperReadsBackFromDocx();
+    void testBodyWithoutLayoutKeysStaysAsBefore();
 
 private:
     static std::optional<Document> compose(ComposeFixture &fixture, QString *error = nullptr);
@@ -381,6 +382,37 @@ void TestPaperWriter::testComposedPaperReadsBackFromDocx()
     QCOMPARE(p->at(5).tabStops, (QList<int>{800, 1600, 2400}));
     QCOMPARE(p->at(6).tabStops, QList<int>());
     QCOMPARE(p->at(7).text(), u"（  ）1.判断"_s);
+}
+
+// A paper of every kind of question, composed with no layout key set, must
+// keep the body it had before the layout options existed.
+void TestPaperWriter::testBodyWithoutLayoutKeysStaysAsBefore()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(0, u"单选"_s, {u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s}));
+    QVERIFY(
+        fixture.add(1, u"多选"_s, {u"长江流域"_s, u"黄河流域"_s, u"珠江流域"_s, u"淮河流域"_s}));
+    QVERIFY(fixture.add(2, u"判断"_s));
+    QVERIFY(fixture.add(3, u"问答"_s));
+    fixture.setOptionLayout(10, 10, 10);
+    for (int n = 0; n < 4; ++n)
+        fixture.set(u"f"_s + QString::number(n), n + 2);
+    fixture.set(u"wdt_lineCnt"_s, 2);
+    const auto document = compose(fixture);
+    QVERIFY(document);
+    const QString path = fixture.path() + u"/试卷.docx"_s;
+    QString error;
+    QVERIFY2(writeDocx(*document, path, &error), qPrintable(error));
+    const auto xml = readZipEntry(path, "word/document.xml");
+    QVERIFY(xml);
+    const qsizetype start = xml->indexOf("<w:body>");
+    const qsizetype end = xml->indexOf("<w:sectPr>");
+    QVERIFY(start > 0 && end > start);
+
+    QFile expected(QStringLiteral(QINGHE_TEST_DATA_DIR "/paper-body.xml"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(xml->mid(start, end - start), expected.readAll().trimmed());
 }
 
 QTEST_GUILESS_MAIN(TestPaperWriter)
