@@ -1,10 +1,12 @@
 #include "compose/ui/composesettingsdialog.h"
 
 #include "bank/questionbank.h"
+#include "compose/paperoptions.h"
 #include "compose/settingsfile.h"
 #include "compose/ui/fontdialog.h"
 #include "compose/ui/fontlabel.h"
 #include "compose/ui/integeredit.h"
+#include "compose/ui/layoutpage.h"
 #include "compose/ui/radiogroup.h"
 #include "widgets/messagebox.h"
 
@@ -117,6 +119,9 @@ ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &i
     m_page->addTab(createGeneralPage(), QStringLiteral("常规"));
     m_page->addTab(createCountsPage(), QStringLiteral("题型数量"));
     m_page->addTab(createChoicePage(), QStringLiteral("选择题"));
+    auto *layoutPage = new LayoutPage;
+    m_page->addTab(layoutPage, QStringLiteral("版式"));
+    m_fields << layoutPage;
 
     auto *btn_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                    QStringLiteral("确定"), this);
@@ -353,6 +358,8 @@ void ComposeSettingsDialog::loadField(QWidget *field)
             button->setChecked(true);
     } else if (auto *group = qobject_cast<RadioGroup *>(field)) {
         group->setItemIndex(m_ini.readInteger(key, 0));
+    } else if (auto *page = qobject_cast<LayoutPage *>(field)) {
+        page->setOptions(readPaperOptions(m_ini));
     } else if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0) {
         const FontSetting current = label->fontSetting();
         FontSetting font = readFontSetting(m_ini, key, FontSetting{current.name, 12, 0, {}});
@@ -373,6 +380,8 @@ bool ComposeSettingsDialog::storeField(QWidget *field, QString *error)
         return m_ini.writeBool(key, button->isChecked(), error);
     if (auto *group = qobject_cast<RadioGroup *>(field))
         return m_ini.writeInteger(key, group->itemIndex(), error);
+    if (auto *page = qobject_cast<LayoutPage *>(field))
+        return writePaperOptions(m_ini, page->options(), error);
     if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0)
         return writeFontSetting(m_ini, key, label->fontSetting(), error);
     return true;
