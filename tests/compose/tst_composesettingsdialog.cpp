@@ -178,6 +178,9 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("组卷选项"));
     QCOMPARE(field<QTabWidget>(dialog.get(), "page")->currentWidget()->objectName(),
              QStringLiteral("ts_option"));
+    auto *pages = field<QTabWidget>(dialog.get(), "page");
+    QCOMPARE(pages->count(), 4);
+    QCOMPARE(pages->tabText(3), QStringLiteral("版式"));
     QVERIFY(MessageBox::shown().isEmpty());
 
     // Fields left empty by the loading; the boxes the totals read show 0.
