@@ -9,9 +9,10 @@
 #include "compose/settingsfile.h"
 
 const QString AnswerBracket = QStringLiteral("（  ）");
-const QString StudentLine = QStringLiteral("班级________ 姓名________ 考号________");
 
 namespace {
+
+const QString StudentLine = QStringLiteral("班级________ 姓名________ 考号________");
 
 // Beyond these a paper cannot be made: a word processor takes sizes from 1 to
 // 1638 points, and millions of blank lines would exhaust the memory.
