@@ -8,6 +8,8 @@
 #include "compose/selection.h"
 #include "compose/settingsfile.h"
 
+#include <algorithm>
+
 const QString AnswerBracket = QStringLiteral("（  ）");
 
 namespace {
@@ -21,6 +23,9 @@ constexpr int MaxFontSize = 1638;
 constexpr int MaxBlankLines = 1000;
 constexpr int MaxBracketWidth = 40;
 constexpr int MaxPaperLayout = 2;
+// Ruled lines stand at least this far apart (in points of type size), so
+// handwriting fits between them whatever the question font.
+constexpr float AnswerLineSize = 14;
 
 struct QuestionSettings
 {
@@ -79,9 +84,12 @@ std::optional<FontStyles> setFont(Document &document, const SettingsFile &ini,
 // A line to write on: an underlined tab to a stop at the column's right edge.
 void writeAnswerLine(Document &document, const QuestionSettings &settings)
 {
+    const float questionSize = settings.layout.fontSize;
     document.addTabStop(document.columnWidth());
     document.setUnderline(true);
+    document.setFontSize(std::max(questionSize, AnswerLineSize));
     document.typeText(QStringLiteral("\t"));
+    document.setFontSize(questionSize);
     document.setUnderline(settings.style.testFlag(FontStyle::Underline));
     document.typeParagraph();
 }

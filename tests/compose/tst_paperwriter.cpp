@@ -599,6 +599,8 @@ void TestPaperWriter::testAnswerLinesRunAcrossTheColumn()
             QCOMPARE(p->at(line).text(), u"\t"_s);
             QCOMPARE(p->at(line).runs.size(), 1);
             QCOMPARE(p->at(line).runs[0].underline, u"single"_s);
+            QCOMPARE(p->at(line).runs[0].halfPoints, 28); // taller than the 9-point text
+            QCOMPARE(p->at(line).mark.halfPoints, 18);
             QCOMPARE(p->at(line).tabStops, QList<int>{columnTwips});
         }
     }
