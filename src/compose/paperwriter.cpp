@@ -47,9 +47,10 @@ bool setFont(Document &document, const SettingsFile &ini, const PaperFont &font,
     const QString prefix = QString::fromUtf16(font.prefix);
     const int size = ini.readInteger(prefix % u"_fontSize", font.defaultSize);
     if (size < MinFontSize || size > MaxFontSize) {
-        *error = u"“" % QString::fromUtf16(font.caption) % u"”的字号 " % QString::number(size) %
-                 u" 无效，应为 " % QString::number(MinFontSize) % u" 到 " %
-                 QString::number(MaxFontSize);
+        if (error)
+            *error = u"“" % QString::fromUtf16(font.caption) % u"”的字号 " % QString::number(size) %
+                     u" 无效，应为 " % QString::number(MinFontSize) % u" 到 " %
+                     QString::number(MaxFontSize);
         return false;
     }
     document.setFontSize(float(size));
