@@ -117,8 +117,9 @@ public:
                                                          QString *error) const;
 
     // --- Reads for a paper; the drawing is the caller's ---
-    // Several reads that must agree hold one snapshot while they run; it ends
-    // when destroyed, before the bank closes. nullptr when it cannot begin.
+    // Reads that must agree run while one snapshot is held; it ends when
+    // destroyed, which must come before the bank closes. nullptr when it
+    // cannot begin.
     std::unique_ptr<ReadSnapshot> readSnapshot(QString *error) const;
     // The ids of the questions of a type not flagged 固定组卷, by id.
     std::optional<QList<qint64>> candidateIds(int type, QString *error) const;
