@@ -294,20 +294,23 @@ bool addEntry(zip_t *archive, const char *name, const QByteArray &data, QString 
 {
     zip_source_t *source = zip_source_buffer(archive, data.constData(), data.size(), 0);
     if (!source) {
-        *error = zipErrorText(zip_get_error(archive));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive));
         return false;
     }
     const zip_int64_t index = zip_file_add(archive, name, source, 0);
     if (index < 0) {
         zip_source_free(source);
-        *error = zipErrorText(zip_get_error(archive));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive));
         return false;
     }
     // A fixed date (1 Jan 2020, DOS format) keeps equal papers byte for byte equal.
     const zip_uint16_t dosTime = 0;
     const zip_uint16_t dosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
     if (zip_file_set_dostime(archive, index, dosTime, dosDate, 0) < 0) {
-        *error = zipErrorText(zip_get_error(archive));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive));
         return false;
     }
     return true;
@@ -321,7 +324,8 @@ bool buildPackage(const Document &document, QByteArray *package, QString *error)
     std::unique_ptr<zip_source_t, SourceFreer> buffer(
         zip_source_buffer_create(nullptr, 0, 0, &zipError));
     if (!buffer) {
-        *error = zipErrorText(&zipError);
+        if (error)
+            *error = zipErrorText(&zipError);
         zip_error_fini(&zipError);
         return false;
     }
@@ -330,7 +334,8 @@ bool buildPackage(const Document &document, QByteArray *package, QString *error)
         zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &zipError));
     if (!archive) {
         zip_source_free(buffer.get()); // the reference kept for the archive
-        *error = zipErrorText(&zipError);
+        if (error)
+            *error = zipErrorText(&zipError);
         zip_error_fini(&zipError);
         return false;
     }
@@ -356,7 +361,8 @@ bool buildPackage(const Document &document, QByteArray *package, QString *error)
         (footer && !addEntry(archive.get(), "word/footer1.xml", footerPart, error)))
         return false;
     if (zip_close(archive.get()) < 0) {
-        *error = zipErrorText(zip_get_error(archive.get()));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive.get()));
         return false;
     }
     archive.release();
@@ -364,14 +370,16 @@ bool buildPackage(const Document &document, QByteArray *package, QString *error)
     zip_source_t *source = buffer.get();
     zip_stat_t stat;
     if (zip_source_stat(source, &stat) < 0 || zip_source_open(source) < 0) {
-        *error = zipErrorText(zip_source_error(source));
+        if (error)
+            *error = zipErrorText(zip_source_error(source));
         return false;
     }
     package->resize(qsizetype(stat.size));
     const zip_int64_t read = zip_source_read(source, package->data(), stat.size);
     zip_source_close(source);
     if (read != zip_int64_t(stat.size)) {
-        *error = zipErrorText(zip_source_error(source));
+        if (error)
+            *error = zipErrorText(zip_source_error(source));
         return false;
     }
     return true;

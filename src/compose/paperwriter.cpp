@@ -62,9 +62,10 @@ std::optional<FontStyles> setFont(Document &document, const SettingsFile &ini,
     const QString prefix = QString::fromUtf16(font.prefix);
     const int size = ini.readInteger(prefix % u"_fontSize", font.defaultSize);
     if (size < MinFontSize || size > MaxFontSize) {
-        *error = u"“" % QString::fromUtf16(font.caption) % u"”的字号 " % QString::number(size) %
-                 u" 无效，应为 " % QString::number(MinFontSize) % u" 到 " %
-                 QString::number(MaxFontSize);
+        if (error)
+            *error = u"“" % QString::fromUtf16(font.caption) % u"”的字号 " % QString::number(size) %
+                     u" 无效，应为 " % QString::number(MinFontSize) % u" 到 " %
+                     QString::number(MaxFontSize);
         return std::nullopt;
     }
     document.setFontSize(float(size));
@@ -128,13 +129,15 @@ void writeQuestion(Document &document, QuestionType type, int number, const Ques
 bool checkPaperOptions(const PaperOptions &options, QString *error)
 {
     if (options.paperLayout < 0 || options.paperLayout > MaxPaperLayout) {
-        *error = u"纸张版式 " % QString::number(options.paperLayout) % u" 无效，应为 0 到 " %
-                 QString::number(MaxPaperLayout);
+        if (error)
+            *error = u"纸张版式 " % QString::number(options.paperLayout) % u" 无效，应为 0 到 " %
+                     QString::number(MaxPaperLayout);
         return false;
     }
     if (options.bracketWidth < 0 || options.bracketWidth > MaxBracketWidth) {
-        *error = u"判断题括号宽度 " % QString::number(options.bracketWidth) % u" 无效，应为 0 到 " %
-                 QString::number(MaxBracketWidth);
+        if (error)
+            *error = u"判断题括号宽度 " % QString::number(options.bracketWidth) %
+                     u" 无效，应为 0 到 " % QString::number(MaxBracketWidth);
         return false;
     }
     return true;

@@ -366,7 +366,7 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
         result.detail = error;
         return result;
     }
-    if (emptyFirst && !bank.resetBankForImport(&error))
+    if (emptyFirst && !bank.clearBank(&error))
         return failed(error);
     const std::unique_ptr<Workbook> workbook = openWorkbook(path, &error);
     if (!workbook)

@@ -55,6 +55,7 @@ void TestCliCompose::testComposedPaperOpensInLibreOfficeWithHostileText()
     const Result result = run(fixture.path(), {u"-o"_s, paper, u"--seed"_s, u"3"_s});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QString());
 
     QString error;
     const auto txt =
@@ -163,6 +164,7 @@ void TestCliCompose::testWrongUsage()
     QVERIFY(fixture.isReady());
     const Result result = run(fixture.path(), args);
     QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QString());
     QVERIFY(!result.err.isEmpty());
     QVERIFY(!QFile::exists(fixture.path() + u"/x.docx"_s));
 }
@@ -173,7 +175,8 @@ void TestCliCompose::testMissingBankFails()
     QVERIFY(empty.isValid());
     const Result result = run(empty.path(), {u"-o"_s, u"试卷.docx"_s});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(!result.out.isEmpty());
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(u"找不到题库文件"_s), qPrintable(result.err));
     QVERIFY(!QFile::exists(empty.filePath(u"试卷.docx"_s)));
     QVERIFY(!QFile::exists(empty.filePath(u"tkb.mdb"_s)));
 }
@@ -186,7 +189,8 @@ void TestCliCompose::testUnusableSettingWritesNoFile()
     fixture.set(u"ftmnr_fontSize"_s, 0);
     const Result result = run(fixture.path(), {u"-o"_s, u"试卷.docx"_s});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.out.startsWith(u"“题目内容”的字号 0 无效"_s), qPrintable(result.out));
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(u"“题目内容”的字号 0 无效"_s), qPrintable(result.err));
     QVERIFY(!QFile::exists(fixture.path() + u"/试卷.docx"_s));
 }
 
@@ -196,8 +200,8 @@ void TestCliCompose::testUnwritablePaperFails()
     QVERIFY(fixture.isReady());
     const Result result = run(fixture.path(), {u"-o"_s, u"无此目录/试卷.docx"_s});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.out.startsWith(u"试卷无法写入"_s), qPrintable(result.out));
-    QVERIFY(!result.err.isEmpty());
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(u"试卷无法写入"_s), qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliCompose)

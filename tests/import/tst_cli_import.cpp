@@ -42,7 +42,7 @@ class TestCliImport : public QObject
 private slots:
     void init();
     void testImportReportsTheCountOnStdout();
-    void testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr();
+    void testAFailureNamesTheRowAndTheDetailOnStderr();
     void testWrongUsageExitsWithTwo_data();
     void testWrongUsageExitsWithTwo();
     void testAMissingBankIsTheBanksError();
@@ -65,6 +65,7 @@ void TestCliImport::testImportReportsTheCountOnStdout()
     const QString xls = QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls");
     CliRun r = run(m_dir->path(), {xls});
     QCOMPARE(r.out, u"已成功导入 5 条记录！\n"_s);
+    QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     r = run(m_dir->path(), {xls});
     QCOMPARE(r.exitCode, 0);
@@ -74,7 +75,7 @@ void TestCliImport::testImportReportsTheCountOnStdout()
     QCOMPARE(questionCount(m_bank), 5);
 }
 
-void TestCliImport::testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr()
+void TestCliImport::testAFailureNamesTheRowAndTheDetailOnStderr()
 {
     // The split of row 3 gives two parts.
     const fixtures::Cells cells{
@@ -82,7 +83,8 @@ void TestCliImport::testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr()
     QVERIFY(fixtures::writeWorkbook(m_dir->filePath(u"题库.xlsx"_s), cells));
     const CliRun r = run(m_dir->path(), {u"--replace"_s, u"题库.xlsx"_s});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.out, u"在导入到第3行时发生错误，请检查!！\n"_s);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(u"在导入到第3行时发生错误，请检查!！\n"_s), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"G3"), qPrintable(r.err));
     QCOMPARE(questionCount(m_bank), 0);
 }
@@ -102,6 +104,7 @@ void TestCliImport::testWrongUsageExitsWithTwo()
     const CliRun r = run(m_dir->path(), args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
+    QVERIFY(!r.err.isEmpty());
 }
 
 void TestCliImport::testAMissingBankIsTheBanksError()
@@ -109,7 +112,8 @@ void TestCliImport::testAMissingBankIsTheBanksError()
     QVERIFY(QFile::remove(m_bank));
     const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.contains(u"tkb.mdb"), qPrintable(r.out));
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains(u"tkb.mdb"), qPrintable(r.err));
     QVERIFY(!QFile::exists(m_bank));
 }
 

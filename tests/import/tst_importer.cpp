@@ -4,8 +4,6 @@
 #include "fixtures.h"
 
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -38,44 +36,6 @@ Cells layout(const QList<Row> &rows, const QVariant &separator = {}, const QVari
     cells[{2, 17}] = equalText;
     cells[{3, 17}] = otherText;
     return cells;
-}
-
-// A stored question as "题号|知识点|题型|题干|答案|解析|出处|A|B|C|D|E|F", an unset
-// field as ∅.
-QStringList storedRows(const QString &bankPath)
-{
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"peek"_s);
-        db.setDatabaseName(bankPath);
-        if (!db.open())
-            return {u"cannot open the bank"_s};
-        QSqlQuery q(db);
-        q.exec(u"select 题号, 知识点, 题型, 题干, 答案, 解析, 出处, A, B, C, D, E, F, 固定组卷 "
-               "from t order by id"_s);
-        while (q.next()) {
-            QStringList fields;
-            for (int i = 0; i < 13; ++i)
-                fields << (q.value(i).isNull() ? u"∅"_s : q.value(i).toString());
-            if (q.value(13).toInt() != 0)
-                fields << u"fixed"_s;
-            rows << fields.join(u'|');
-        }
-    }
-    QSqlDatabase::removeDatabase(u"peek"_s);
-    return rows;
-}
-
-bool runOnBank(const QString &bankPath, const QString &statement)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"change"_s);
-        db.setDatabaseName(bankPath);
-        ok = db.open() && QSqlQuery(db).exec(statement);
-    }
-    QSqlDatabase::removeDatabase(u"change"_s);
-    return ok;
 }
 
 QString describe(const ImportResult &r)
