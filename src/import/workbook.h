@@ -39,8 +39,9 @@ QString numberText(double number);
 
 // A date or date-time from an Excel serial day number; nullopt outside the years
 // 1900 to 9999. In the 1900 system serial 1 is 1900-01-01 and the phantom
-// 1900-02-29 (serial 60) reads as 1900-02-28; in the 1904 system serial 0 is
-// 1904-01-01. Rounded to the second.
+// 1900-02-29 (serial 60) reads as 1900-02-28; in the 1904 system serial 1 is
+// 1904-01-02. In both systems a serial below 1 is a time of day alone (on
+// 1899-12-30), as a time cell holds it, never 1904-01-01. Rounded to the second.
 std::optional<QDateTime> dateTimeFromSerial(double serial, bool system1904);
 
 // A workbook opened for reading the cells of its active sheet. Rows and columns
