@@ -52,7 +52,7 @@ public:
     virtual ~Workbook() = default;
 
     // The value of a cell of the active sheet; nullopt with the reader's message
-    // in *error when the file turns out to be broken at that point.
+    // in *error (when given) when the file turns out to be broken at that point.
     virtual std::optional<CellValue> cell(int row, int column, QString *error) = 0;
 };
 
@@ -69,8 +69,9 @@ public:
 // the number 1 or 0. The sheet is read whole when the file is opened.
 //
 // Anything else (.csv, .ods, a text file, a password-protected workbook, a
-// broken or hostile zip) fails with a message that says the file cannot be read
-// as a workbook.
+// broken or hostile zip, and whatever is not a regular file: a pipe, a device,
+// a folder) fails with a message in *error, when given, that says the file
+// cannot be read as a workbook.
 std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error);
 
 // The longest cell text a workbook may hold, in UTF-8 bytes.

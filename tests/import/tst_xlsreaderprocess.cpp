@@ -225,6 +225,7 @@ void TestXlsReaderProcess::testOpeningWordsTheReadersFailure()
     QString message;
     QVERIFY(!openWorkbook(path, &message));
     QCOMPARE(message, error);
+    QVERIFY(!openWorkbook(path, nullptr)); // the message is optional
 }
 
 void TestXlsReaderProcess::testTheReaderIsFoundWithoutASetting()
