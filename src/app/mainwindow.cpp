@@ -261,7 +261,8 @@ void MainWindow::btn_imp_xlsClick()
     m_importing = true;
     const ImportResult result =
         importWorkbook(AC, file, emptyFirst, [this](const QString &questionNumber) {
-            setWindowTitle(questionNumber);
+            if (!questionNumber.isNull())
+                setWindowTitle(questionNumber);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
     m_importing = false;

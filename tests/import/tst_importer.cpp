@@ -3,12 +3,13 @@
 
 #include "fixtures.h"
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using fixtures::Cells;
@@ -381,6 +382,8 @@ void TestImporter::testAFailedImportLeavesTheBankAsItWas_data()
     fixtures::XlsxParts errorInStem;
     errorInStem.sheetData = question(2, "<c r=\"D2\" t=\"e\"><v>#N/A</v></c>");
     QVERIFY(fixtures::writeXlsx(fixture(u"stem.xlsx"_s), errorInStem));
+    // A pipe nobody writes to would block the import for good.
+    QVERIFY(::mkfifo(QFile::encodeName(fixture(u"fifo.xlsx"_s)).constData(), 0600) == 0);
     fixtures::XlsxParts outOfRange;
     outOfRange.sheetData = question(2) + question(3, "<c r=\"A3\" t=\"s\"><v>3</v></c>");
     QVERIFY(fixtures::writeXlsx(fixture(u"sst.xlsx"_s), outOfRange));
@@ -392,6 +395,7 @@ void TestImporter::testAFailedImportLeavesTheBankAsItWas_data()
         };
         row("missing file", u"none.xlsx"_s, 0, u"none.xlsx"_s);
         row("not a workbook", u"text.xlsx"_s, 0, u"作为工作簿读取"_s);
+        row("a pipe", u"fifo.xlsx"_s, 0, u"不是普通文件"_s);
         row("error value in P1", u"p1.xlsx"_s, 2, u"#REF!"_s);
         row("split failing in row 7", u"split.xlsx"_s, 7, u"G7"_s);
         row("sheet breaking in row 5", u"broken.xlsx"_s, 5, u"XML"_s);
@@ -506,20 +510,26 @@ void TestImporter::testImportsAnXlsWorkbook()
 void TestImporter::testReportsProgressWithTheRowsNumberNowAndThen()
 {
     QList<Row> rows;
-    for (int i = 1; i <= 3000; ++i)
+    for (int i = 1; i <= 100; ++i)
         rows.append(Row{u"Q%1"_s.arg(i), u"点"_s, u"问答"_s, u"题干"_s});
     QVERIFY(fixtures::writeWorkbook(path(u"q.xlsx"_s), layout(rows)));
 
+    // Each row takes 10 ms: a report for the first row, then every third.
+    qint64 now = 0;
     QStringList reported;
-    const ImportResult r =
-        importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false,
-                       [&reported](const QString &number) { reported.append(number); });
+    const ImportResult r = importWorkbook(
+        m_bank->bank(), path(u"q.xlsx"_s), false,
+        [&reported](const QString &number) {
+            if (!number.isNull()) // null: nothing new yet, only a chance to repaint
+                reported.append(number);
+        },
+        [&now] { return std::exchange(now, now + 10); });
     QVERIFY2(r.ok, qPrintable(describe(r)));
-    QCOMPARE(r.count, 3000);
-    // The first row at once, then at most one row every few dozen milliseconds.
-    QVERIFY(!reported.isEmpty());
-    QCOMPARE(reported.first(), u"Q1"_s);
-    QVERIFY2(reported.size() < 300, qPrintable(QString::number(reported.size())));
+    QCOMPARE(r.count, 100);
+    QStringList expected;
+    for (int i = 1; i <= 100; i += 3)
+        expected.append(u"Q%1"_s.arg(i));
+    QCOMPARE(reported, expected);
 }
 
 void TestImporter::testMessagesHaveTheirTexts()
