@@ -272,7 +272,7 @@ void MainWindow::btn_imp_xlsClick()
     if (result.ok)
         MessageBox::showResult(this, importSuccessMessage(result.count));
     else
-        MessageBox::showResult(this, importFailureMessage(result.row), result.detail);
+        MessageBox::showResult(this, importFailureMessage(result), result.detail);
     // After a failure the bank is as it was before, and shown so.
     reopenView();
 }

@@ -20,7 +20,7 @@ int runImport(const QStringList &args)
     }
     const ImportResult result = importWorkbook(bank, files.first(), replace);
     if (!result.ok) {
-        out() << importFailureMessage(result.row) << "\n";
+        out() << importFailureMessage(result) << "\n";
         err() << result.detail << "\n";
         return ExitFailure;
     }

@@ -4,10 +4,40 @@
 #include "import/questionrows.h"
 #include "import/readahead.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <optional>
 
 namespace {
+
+// Why the bank itself failed, when SQLite's message is one of a failure of the
+// bank rather than of the row being stored; empty otherwise. SQLite words these
+// failures with its fixed text for the result code.
+QString bankFailureOf(const QString &sqliteText)
+{
+    struct Cause
+    {
+        int code;
+        const char *why;
+    };
+    static const Cause causes[] = {
+        {SQLITE_BUSY, "题库正被其他程序使用。"},
+        {SQLITE_LOCKED, "题库正被其他程序使用。"},
+        {SQLITE_READONLY, "题库文件是只读的，不能写入。"},
+        {SQLITE_PERM, "没有写入题库文件的权限。"},
+        {SQLITE_CORRUPT, "题库文件已损坏。"},
+        {SQLITE_NOTADB, "题库文件已损坏。"},
+        {SQLITE_FULL, "磁盘已满。"},
+        {SQLITE_IOERR, "读写题库文件时发生磁盘错误。"},
+        {SQLITE_CANTOPEN, "无法打开题库文件。"},
+    };
+    for (const Cause &cause : causes) {
+        if (sqliteText.startsWith(QString::fromUtf8(sqlite3_errstr(cause.code))))
+            return QString::fromUtf8(cause.why);
+    }
+    return {};
+}
 
 qint64 steadyMilliseconds()
 {
@@ -24,16 +54,20 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
     QString error;
     if (!bank.beginTransaction(&error)) {
         result.detail = error;
+        result.bankFailure = bankFailureOf(error);
         return result;
     }
-    const auto failed = [&](int row, const QString &detail) {
+    // ofBank: SQLite's failure, which may be one of the bank rather than the row.
+    const auto failed = [&](int row, const QString &detail, bool ofBank) {
         bank.rollbackTransaction();
         result.row = row;
         result.detail = detail;
+        if (ofBank)
+            result.bankFailure = bankFailureOf(detail);
         return result;
     };
     if (emptyFirst && !bank.resetBankForImport(&error))
-        return failed(0, error);
+        return failed(0, error, true);
 
     const ImportClock now = clock ? clock : steadyMilliseconds;
     std::optional<qint64> reported;
@@ -63,15 +97,15 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
             for (const ReadRow &r : batch) {
                 report(r.question.题号);
                 if (!bank.appendQuestion(r.question, &error))
-                    return failed(r.row, error);
+                    return failed(r.row, error, true);
             }
         }
         end = rows.end();
     }
     if (end.failure)
-        return failed(end.row, *end.failure);
+        return failed(end.row, *end.failure, false);
     if (!bank.commitTransaction(&error))
-        return failed(end.row, error);
+        return failed(end.row, error, true);
     result.ok = true;
     result.count = end.row - FirstQuestionRow;
     return result;
@@ -82,8 +116,10 @@ QString importSuccessMessage(int count)
     return QStringLiteral("已成功导入 ") + QString::number(count) + QStringLiteral(" 条记录！");
 }
 
-QString importFailureMessage(int row)
+QString importFailureMessage(const ImportResult &result)
 {
-    return QStringLiteral("在导入到第") + QString::number(row) +
+    if (!result.bankFailure.isEmpty())
+        return QStringLiteral("导入失败，题库未做任何改动：") + result.bankFailure;
+    return QStringLiteral("在导入到第") + QString::number(result.row) +
            QStringLiteral("行时发生错误，请检查!！");
 }

@@ -17,7 +17,7 @@ class QuestionBank;
 //      repaint;
 //   4. sets the caption to ProductTitle; on success shows
 //      importSuccessMessage(result.count) and reopens aq_t; on failure shows
-//      importFailureMessage(result.row) (the bank is then exactly as before, so
+//      importFailureMessage(result) (the bank is then exactly as before, so
 //      reopening aq_t shows it unchanged).
 //
 // The import is all or nothing: emptying the bank (when asked) and every row
@@ -35,6 +35,9 @@ struct ImportResult
     // parameter cells were read, else the worksheet row being imported.
     int row = 0;
     QString detail; // the reader's or SQLite's own message
+    // When the bank itself failed (locked, read-only, damaged, disk full…)
+    // rather than a row: why, in Chinese. Empty otherwise.
+    QString bankFailure;
 };
 
 // Given each row's 题号 text while it is stored, at most every
@@ -52,5 +55,6 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
 
 // "已成功导入 N 条记录！"
 QString importSuccessMessage(int count);
-// "在导入到第R行时发生错误，请检查!！"
-QString importFailureMessage(int row);
+// "在导入到第R行时发生错误，请检查!！" for a failed row; for a failure of the
+// bank itself, one naming its cause.
+QString importFailureMessage(const ImportResult &result);

@@ -110,6 +110,8 @@ private slots:
     void testAMillionRowSheetEndingAtRowTwoImportsNothing();
     void testImportsAnXlsWorkbook();
     void testReportsProgressWithTheRowsNumberNowAndThen();
+    void testAFailureOfTheBankNamesItsCause_data();
+    void testAFailureOfTheBankNamesItsCause();
     void testMessagesHaveTheirTexts();
 
 private:
@@ -138,7 +140,7 @@ ImportResult TestImporter::import(const Cells &cells, bool emptyFirst)
 {
     const QString file = path(u"q.xlsx"_s);
     if (!fixtures::writeWorkbook(file, cells))
-        return {false, 0, -1, u"fixture not written"_s};
+        return {false, 0, -1, u"fixture not written"_s, {}};
     return importWorkbook(m_bank->bank(), file, emptyFirst);
 }
 
@@ -471,6 +473,7 @@ void TestImporter::testFailuresFarDownTheSheetNameTheirRow()
     QCOMPARE(r.row, row);
     QVERIFY2(r.detail.contains(detail), qPrintable(r.detail));
     QVERIFY2(!elsewhere, "progress came from another thread");
+    QCOMPARE(r.bankFailure, QString()); // a row the bank refuses is the row's failure
     QCOMPARE(storedRows(m_bank->path()), before);
 }
 
@@ -532,10 +535,60 @@ void TestImporter::testReportsProgressWithTheRowsNumberNowAndThen()
     QCOMPARE(reported, expected);
 }
 
+void TestImporter::testAFailureOfTheBankNamesItsCause_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("emptyFirst");
+    QTest::addColumn<QString>("cause");
+
+    for (const bool emptyFirst : {false, true}) {
+        const QByteArray tag = emptyFirst ? ", emptying first" : "";
+        QTest::newRow(QByteArray("read-only bank" + tag).constData())
+            << u"read-only"_s << emptyFirst << u"题库文件是只读的，不能写入。"_s;
+        QTest::newRow(QByteArray("damaged bank" + tag).constData())
+            << u"damaged"_s << emptyFirst << u"题库文件已损坏。"_s;
+    }
+}
+
+void TestImporter::testAFailureOfTheBankNamesItsCause()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, emptyFirst);
+    QFETCH(QString, cause);
+
+    QVERIFY(
+        fixtures::writeWorkbook(path(u"q.xlsx"_s), layout({Row{1, u"点"_s, u"问答"_s, u"题"_s}})));
+    for (int i = 0; i < 200; ++i)
+        m_bank->add(0, QString(500, u'旧'));
+    QuestionBank bank;
+    QString error;
+    if (damage == u"read-only") {
+        QVERIFY2(m_bank->reopenReadOnly(bank, &error), qPrintable(error));
+    } else {
+        // Garbage over the pages of the table's tree, after the schema page
+        // the bank reads when it opens.
+        m_bank->bank().close();
+        QFile file(m_bank->path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(4096));
+        file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+        file.close();
+        QVERIFY2(bank.open(m_bank->path(), &error), qPrintable(error));
+    }
+
+    const ImportResult r = importWorkbook(bank, path(u"q.xlsx"_s), emptyFirst);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.bankFailure, cause);
+    QCOMPARE(importFailureMessage(r), u"导入失败，题库未做任何改动："_s + cause);
+    QVERIFY(!r.detail.isEmpty()); // SQLite's own words go with it
+}
+
 void TestImporter::testMessagesHaveTheirTexts()
 {
     QCOMPARE(importSuccessMessage(10), u"已成功导入 10 条记录！"_s);
-    QCOMPARE(importFailureMessage(0), u"在导入到第0行时发生错误，请检查!！"_s);
+    ImportResult failed;
+    failed.row = 7;
+    QCOMPARE(importFailureMessage(failed), u"在导入到第7行时发生错误，请检查!！"_s);
 }
 
 QTEST_GUILESS_MAIN(TestImporter)
