@@ -22,6 +22,22 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QINGHE_ADDRESS_SANITIZER
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define QINGHE_ADDRESS_SANITIZER
+#endif
+
+#ifdef QINGHE_ADDRESS_SANITIZER
+// The leak check at exit traces the process, which the filter forbids.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 namespace {
 
 using namespace XlsProtocol;
@@ -183,7 +199,7 @@ int main(int argc, char **argv)
     for (const int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGPIPE})
         ::signal(sig, SIG_DFL);
     limit(RLIMIT_CORE, 0);
-#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves far more address space
+#ifndef QINGHE_ADDRESS_SANITIZER // it reserves far more address space
     limit(RLIMIT_AS, MaxMemoryBytes);
 #endif
     limit(RLIMIT_CPU, MaxCpuSeconds);
