@@ -80,6 +80,10 @@ int main(int argc, char **argv)
         putText(2, 4, FREEXL_CELL_TIME, "08:30:00");
         putText(2, 5, FREEXL_CELL_DATE, "not a date");
         put(std::uint8_t(RecordEnd));
+    } else if (mode == "slow") { // a large workbook taking its time; no rows
+        ::usleep(300 * 1000);
+        putText(1, 3, FREEXL_CELL_TEXT, "题型");
+        put(std::uint8_t(RecordEnd));
     } else if (mode == "error") {
         put(std::uint8_t(RecordError));
         put(std::int32_t(FREEXL_BIFF_INVALID_SST));

@@ -1,5 +1,6 @@
 #include "bank/bankfixture.h"
 #include "import/importer.h"
+#include "import/xlsreaderprocess.h"
 
 #include "fixtures.h"
 
@@ -79,6 +80,7 @@ private slots:
     void testAMillionRowSheetEndingAtRowTwoImportsNothing();
     void testImportsAnXlsWorkbook();
     void testReportsProgressWithTheRowsNumberNowAndThen();
+    void testTheCallerHearsFromTheImportWhileTheWorkbookOpens();
     void testAFailureOfTheBankNamesItsCause_data();
     void testAFailureOfTheBankNamesItsCause();
     void testMessagesHaveTheirTexts();
@@ -326,6 +328,29 @@ void TestImporter::testReportsProgressWithTheRowsNumberNowAndThen()
     for (int i = 1; i <= 100; i += 3)
         expected.append(u"Q%1"_s.arg(i));
     QCOMPARE(reported, expected);
+}
+
+void TestImporter::testTheCallerHearsFromTheImportWhileTheWorkbookOpens()
+{
+    // A stand-in .xls reader that takes its time before it answers.
+    QFile file(path(u"slow.xls"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "slow");
+    file.close();
+    setXlsReaderProgram(QStringLiteral(FAKE_XLS_READER));
+
+    int waiting = 0;
+    bool elsewhere = false;
+    const ImportResult r =
+        importWorkbook(m_bank->bank(), file.fileName(), false, [&](const QString &number) {
+            waiting += number.isNull() ? 1 : 0;
+            elsewhere = elsewhere || QThread::currentThread() != thread();
+        });
+    setXlsReaderProgram({});
+    QVERIFY2(r.ok, qPrintable(describe(r)));
+    QCOMPARE(r.count, 0);
+    QVERIFY(waiting > 0); // so the window could repaint
+    QVERIFY(!elsewhere);
 }
 
 void TestImporter::testAFailureOfTheBankNamesItsCause_data()
