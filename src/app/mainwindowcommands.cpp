@@ -77,7 +77,8 @@ void MainWindow::importWorkbook()
     m_importing = true;
     const ImportResult result =
         ::importWorkbook(m_bank, file, emptyFirst, [this](const QString &questionNumber) {
-            setWindowTitle(questionNumber);
+            if (!questionNumber.isNull())
+                setWindowTitle(questionNumber);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
     m_importing = false;
@@ -87,7 +88,7 @@ void MainWindow::importWorkbook()
     if (result.ok)
         MessageBox::showResult(this, importSuccessMessage(result.count));
     else
-        MessageBox::showResult(this, importFailureMessage(result.row), result.detail);
+        MessageBox::showResult(this, importFailureMessage(result), result.detail);
     // After a failure the bank is as it was before, and shown so.
     reopenModel();
 }

@@ -20,7 +20,7 @@ int runImport(const QStringList &args)
     }
     const ImportResult result = importWorkbook(bank, files.first(), replace);
     if (!result.ok) {
-        err() << importFailureMessage(result.row) << "\n" << result.detail << "\n";
+        err() << importFailureMessage(result) << "\n" << result.detail << "\n";
         return ExitFailure;
     }
     out() << importSuccessMessage(result.count) << "\n";

@@ -43,6 +43,7 @@ private slots:
     void init();
     void testImportReportsTheCountOnStdout();
     void testAFailureNamesTheRowAndTheDetailOnStderr();
+    void testAFailureOfTheBankNamesItsCause();
     void testWrongUsageExitsWithTwo_data();
     void testWrongUsageExitsWithTwo();
     void testAMissingBankIsTheBanksError();
@@ -87,6 +88,31 @@ void TestCliImport::testAFailureNamesTheRowAndTheDetailOnStderr()
     QVERIFY2(r.err.startsWith(u"在导入到第3行时发生错误，请检查!！\n"_s), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"G3"), qPrintable(r.err));
     QCOMPARE(questionCount(m_bank), 0);
+}
+
+void TestCliImport::testAFailureOfTheBankNamesItsCause()
+{
+    {
+        QuestionBank bank;
+        QString error;
+        QVERIFY2(bank.open(m_bank, &error), qPrintable(error));
+        Question q;
+        q.题干 = QString(500, u'旧');
+        for (int i = 0; i < 200; ++i)
+            QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
+    }
+    // Garbage over the question table's pages, after the schema page.
+    QFile file(m_bank);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(4096));
+    file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+    file.close();
+
+    const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(u"导入失败，题库未做任何改动：题库文件已损坏。\n"_s),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"malformed"), qPrintable(r.err)); // SQLite's own words
 }
 
 void TestCliImport::testWrongUsageExitsWithTwo_data()
