@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -80,6 +82,7 @@ private slots:
     void testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper();
     void testComposeOpensThePaperWithAFlagJustSetInTheGrid();
     void testComposeThatFailsShowsWhyAndOpensNoPaper();
+    void testComposeOpensEveryVersionThenTheKey();
 
 private:
     std::unique_ptr<MainWindow> openWindow() { return showMainWindow(m_dir->path()); }
@@ -278,6 +281,36 @@ void TestCommands::testComposeThatFailsShowsWhyAndOpensNoPaper()
     QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("no such table")),
              qPrintable(MessageBox::shown().first().text));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestCommands::testComposeOpensEveryVersionThenTheKey()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    SettingsFile &ini = w->settings();
+    QVERIFY(ini.writeString(QStringLiteral("sjmc"), QStringLiteral("期中")));
+    QVERIFY(ini.writeInteger(QStringLiteral("versions"), 2));
+    QVERIFY(ini.writeBool(QStringLiteral("answerKey"), true));
+    onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
+    QVERIFY(MessageBox::shown().isEmpty());
+    const QStringList &opened = PaperOpener::caught();
+    QStringList names;
+    QStringList titles;
+    for (const QString &path : opened) {
+        names << QFileInfo(path).fileName();
+        QString error;
+        const auto paragraphs = readDocxParagraphs(path, &error);
+        QVERIFY2(paragraphs, qPrintable(error));
+        titles << paragraphs->first().text();
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("试卷-A.docx"), QStringLiteral("试卷-B.docx"),
+                                 QStringLiteral("参考答案.docx")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("期中（A卷）"), QStringLiteral("期中（B卷）"),
+                                  QStringLiteral("期中（A卷）参考答案")}));
+    // All three in one folder of their own.
+    QCOMPARE(QFileInfo(opened.first()).dir(), QFileInfo(opened.last()).dir());
 }
 
 QTEST_MAIN(TestCommands)
