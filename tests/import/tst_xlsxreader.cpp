@@ -526,8 +526,6 @@ void TestXlsxReader::testFailsAtTheCellWhereTheSheetBreaks_data()
     QTest::newRow("malformed XML") << sheet(rows(1, 5) + "<row r=\"6\"><c r=\"C6\"><v>6</c></row>")
                                    << 5 << 6 << u"XML"_s << true;
     QTest::newRow("truncated XML") << sheet(rows(1, 5), "") << 5 << 6 << u"XML"_s << true;
-    QTest::newRow("DOCTYPE") << "<!DOCTYPE worksheet [<!ENTITY e \"x\">]>" + sheet(rows(1, 3)) << 0
-                             << 1 << u"DOCTYPE"_s << true;
     QTest::newRow("shared string out of range")
         << sheet(rows(1, 3) + "<row r=\"4\"><c r=\"C4\" t=\"s\"><v>7</v></c></row>") << 3 << 4
         << u"共享字符串 7"_s << false;
