@@ -88,9 +88,11 @@ bool ZipArchive::checkEntry(qint64 index, QString *error)
     if (!entry)
         return false;
     std::vector<char> buffer(256 * 1024);
+    m_counting = false;
     qint64 n;
     while ((n = entry->read(buffer.data(), qint64(buffer.size()), error)) > 0) {
     }
+    m_counting = true;
     return n == 0;
 }
 
@@ -115,7 +117,8 @@ qint64 ZipArchive::Entry::read(char *data, qint64 size, QString *error)
         return -1;
     }
     m_read += n;
-    m_archive->m_read += n;
+    if (m_archive->m_counting)
+        m_archive->m_read += n;
     // The declared sizes may lie, so the caps count what actually comes out.
     if (m_read > MaxEntryBytes) {
         *error = QStringLiteral("部件 %1 解压后超过 %2 字节。").arg(m_name).arg(MaxEntryBytes);

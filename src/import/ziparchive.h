@@ -17,10 +17,9 @@ public:
     static constexpr qint64 MaxTotalBytes = qint64(4) << 30;
     static constexpr qint64 MaxEntryBytes = qint64(1) << 30;
     // Deflate tops out near 1032:1 on a run of one byte; a workbook's parts
-    // shrink some 5 to 10 times, and even a sheet read twice stays far below
-    // this. The cap is what keeps the reading of a small file short: expat
-    // needs about a second for 60 MB of the densest markup.
-    static constexpr qint64 MaxRatio = 30;
+    // shrink some 5 to 10 times. The cap is what keeps the reading of a small
+    // file short: expat needs about a second for 60 MB of the densest markup.
+    static constexpr qint64 MaxRatio = 20;
     // The ratio is checked only past this much output, where it is telling.
     static constexpr qint64 RatioGraceBytes = qint64(32) << 20;
 
@@ -33,7 +32,9 @@ public:
     bool open(const QString &path, QString *error);
     // The entry's index, case-insensitively; -1 when there is none.
     qint64 locate(const QString &name) const;
-    // Reads the entry to its end, which makes libzip check its CRC.
+    // Reads the entry to its end, which makes libzip check its CRC. Inflating
+    // alone is many times faster than parsing, so this reading does not count
+    // against MaxRatio; MaxEntryBytes still holds.
     bool checkEntry(qint64 index, QString *error);
 
     class Entry
@@ -63,4 +64,5 @@ private:
     zip *m_zip = nullptr;
     qint64 m_fileSize = 0;
     qint64 m_read = 0; // from all entries, each time they are read
+    bool m_counting = true;
 };
