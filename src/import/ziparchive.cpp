@@ -90,8 +90,9 @@ bool ZipArchive::checkEntry(qint64 index, QString *error)
     std::vector<char> buffer(256 * 1024);
     m_counting = false;
     qint64 n;
-    while ((n = entry->read(buffer.data(), qint64(buffer.size()), error)) > 0) {
-    }
+    do
+        n = entry->read(buffer.data(), qint64(buffer.size()), error);
+    while (n > 0);
     m_counting = true;
     return n == 0;
 }
