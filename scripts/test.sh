@@ -11,3 +11,6 @@ cmake --build "$build" -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+
+# A short run of each fuzz target; a crash fails the script.
+bash scripts/fuzz.sh 60
