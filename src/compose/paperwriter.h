@@ -35,7 +35,7 @@ struct ComposedPapers
 // *error holds the bank's text or says which setting is unusable, and *papers
 // is to be thrown away.
 //
-// The compose command of the main window (btn_juanClick) runs: the settings
+// The compose command of the main window (MainWindow::composePaper) runs: the settings
 // dialog (ends on Cancel); PaperLauncher::find(), with WordConnectionFailedText
 // in an error box when there is none; composePapers; createPaperPath and writeDocx
 // for each document; and PaperLauncher::open on each written file, the key last.
