@@ -7,6 +7,7 @@
 #include "compose/settingsfile.h"
 #include "compose/versions.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <optional>
@@ -88,12 +89,23 @@ int runCompose(const QStringList &args)
               << "qinghe-cli compose: 组卷未完成，未写入 " << output << "\n";
         return ExitFailure;
     }
+    // All files or none: a failure takes back the ones written before it.
+    QStringList written;
+    auto write = [&written](const Document &document, const QString &path, const QString &what) {
+        if (writeFile(document, path, what)) {
+            written << path;
+            return true;
+        }
+        for (const QString &done : std::as_const(written))
+            QFile::remove(done);
+        return false;
+    };
     for (qsizetype i = 0; i < papers.papers.size(); ++i) {
         const QString path = papers.papers.size() == 1 ? output : versionFilePath(output, int(i));
-        if (!writeFile(papers.papers[i], path, QStringLiteral("试卷")))
+        if (!write(papers.papers[i], path, QStringLiteral("试卷")))
             return ExitFailure;
     }
-    if (papers.key && !writeFile(*papers.key, keyOutput, QStringLiteral("参考答案")))
+    if (papers.key && !write(*papers.key, keyOutput, QStringLiteral("参考答案")))
         return ExitFailure;
     return ExitOk;
 }

@@ -24,6 +24,7 @@ private slots:
     void testMissingBankFails();
     void testUnusableSettingWritesNoFile();
     void testUnwritablePaperFails();
+    void testUnwritableKeyLeavesNoVersionBehind();
 
 private:
     using Result = CliRun;
@@ -257,6 +258,19 @@ void TestCliCompose::testUnwritablePaperFails()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.startsWith(u"试卷无法写入"_s), qPrintable(result.err));
+}
+
+void TestCliCompose::testUnwritableKeyLeavesNoVersionBehind()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(3, u"问"_s));
+    const Result result = run(fixture.path(), {u"-o"_s, u"试卷.docx"_s, u"--versions"_s, u"2"_s,
+                                               u"--key"_s, u"无此目录/答案.docx"_s});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(u"参考答案无法写入 无此目录/答案.docx"_s),
+             qPrintable(result.err));
+    QCOMPARE(QDir(fixture.path()).entryList({u"*.docx"_s}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliCompose)
