@@ -373,12 +373,13 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
         return failed(error);
 
     QElapsedTimer sinceProgress;
-    const ImportProgress throttled = [&](const QString &number) {
+    const ImportProgress throttled = [&](const QString &number, int stored) {
         if (progress &&
             (!sinceProgress.isValid() || sinceProgress.elapsed() >= ProgressIntervalMs)) {
             sinceProgress.start();
-            progress(number);
+            return progress(number, stored);
         }
+        return true;
     };
 
     // Parameter cells are read with the rows, so a failure there is one of row 2.
@@ -388,7 +389,11 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
         Batch batch;
         while (rows.next(&batch)) {
             for (const ReadRow &r : batch) {
-                throttled(r.question.题号);
+                if (!throttled(r.question.题号, r.row - FirstQuestionRow)) {
+                    row = r.row;
+                    result.cancelled = true;
+                    return failed(QString());
+                }
                 if (!bank.appendQuestion(r.question, &error)) {
                     row = r.row;
                     return failed(error);

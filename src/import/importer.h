@@ -40,12 +40,14 @@ struct ImportResult
     // On failure the row counter: 0 before the workbook was open, 2 while the
     // parameter cells were read, else the worksheet row being imported.
     int row = 0;
-    QString detail; // the reader's or SQLite's own message
+    QString detail;         // the reader's or SQLite's own message
+    bool cancelled = false; // the progress asked to stop; nothing was stored
 };
 
-// Given each row's 题号 text while it is stored, at most every
-// ProgressIntervalMs (and for the first row), on the calling thread.
-using ImportProgress = std::function<void(const QString &questionNumber)>;
+// Given each row's 题号 text and how many rows were stored before it, at most
+// every ProgressIntervalMs (and for the first row), on the calling thread.
+// Answering false cancels the import.
+using ImportProgress = std::function<bool(const QString &questionNumber, int rowsStored)>;
 inline constexpr int ProgressIntervalMs = 30;
 
 ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyFirst,

@@ -172,8 +172,11 @@ void TestImporter::testStoresEachRowByTheLayout()
 
     QStringList numbers;
     QVERIFY(fixtures::writeWorkbook(path(u"q.xlsx"_s), cells));
-    const ImportResult r = importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false,
-                                          [&](const QString &n) { numbers << n; });
+    const ImportResult r =
+        importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false, [&](const QString &n, int) {
+            numbers << n;
+            return true;
+        });
     QVERIFY2(r.ok, qPrintable(describe(r)));
     QCOMPARE(r.count, 8);
     QCOMPARE(storedRows(m_bank->path()),
@@ -460,8 +463,9 @@ void TestImporter::testFailuresFarDownTheSheetNameTheirRow()
     const QStringList before = storedRows(m_bank->path());
 
     bool elsewhere = false;
-    const ImportResult r = importWorkbook(m_bank->bank(), file, false, [&](const QString &) {
+    const ImportResult r = importWorkbook(m_bank->bank(), file, false, [&](const QString &, int) {
         elsewhere = elsewhere || QThread::currentThread() != thread();
+        return true;
     });
     QVERIFY(!r.ok);
     QCOMPARE(r.row, row);
@@ -511,9 +515,11 @@ void TestImporter::testReportsProgressWithTheRowsNumberNowAndThen()
     QVERIFY(fixtures::writeWorkbook(path(u"q.xlsx"_s), layout(rows)));
 
     QStringList reported;
-    const ImportResult r =
-        importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false,
-                       [&reported](const QString &number) { reported.append(number); });
+    const ImportResult r = importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false,
+                                          [&reported](const QString &number, int) {
+                                              reported.append(number);
+                                              return true;
+                                          });
     QVERIFY2(r.ok, qPrintable(describe(r)));
     QCOMPARE(r.count, 3000);
     // The first row at once, then at most one row every few dozen milliseconds.
