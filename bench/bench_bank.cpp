@@ -122,13 +122,30 @@ int measureSelect(const QString &path)
             fail(QStringLiteral("countFixedPerType"), error);
         QRandomGenerator random{quint32(run)};
         drawn = 0;
+        // The bank's reads for a paper; the draw itself (in compose) costs nothing beside them.
+        const auto snapshot = bank.readSnapshot(&error);
+        if (!snapshot)
+            fail(QStringLiteral("readSnapshot"), error);
         for (int k = 0; k < QuestionTypeCount; ++k) {
+            const auto candidates = bank.candidateIds(k, &error);
+            if (!candidates)
+                fail(QStringLiteral("candidateIds"), error);
+            QList<qint64> picks;
+            for (int i = 0; i < 100 && !candidates->isEmpty(); ++i)
+                picks.append(
+                    candidates->at(qsizetype(random.bounded(quint64(candidates->size())))));
+            const auto rows = bank.questionsByIds(picks, &error);
+            if (!rows)
+                fail(QStringLiteral("questionsByIds"), error);
+            drawn += rows->size();
             const bool addFixed = std::any_of(fixed->begin(), fixed->end(),
                                               [k](const TypeCount &c) { return c.type == k; });
-            const auto rows = bank.selectQuestionsForType(k, 100, addFixed, random, &error);
-            if (!rows)
-                fail(QStringLiteral("selectQuestionsForType"), error);
-            drawn += rows->size();
+            if (addFixed) {
+                const auto flagged = bank.fixedQuestions(k, &error);
+                if (!flagged)
+                    fail(QStringLiteral("fixedQuestions"), error);
+                drawn += flagged->size();
+            }
         }
         runs.append(double(timer.nsecsElapsed()) / 1e6);
     }

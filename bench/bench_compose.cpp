@@ -8,6 +8,7 @@
 #include "compose/document.h"
 #include "compose/docxwriter.h"
 #include "compose/paperwriter.h"
+#include "compose/selection.h"
 #include "compose/settingsfile.h"
 
 #include <QElapsedTimer>
@@ -136,17 +137,19 @@ int main(int argc, char *argv[])
                 *std::min_element(writeTimes.begin(), writeTimes.end()));
     std::printf("  total           %7.1f ms (%.1f)\n", median(totals),
                 *std::min_element(totals.begin(), totals.end()));
-    // Where the selection's time goes: the bank's statements on their own.
+    // Where the selection's time goes: the counts, then each type's draw.
+    QRandomGenerator random(1);
+    QuestionSelection selection(bank, ini, random);
     timer.start();
-    if (!bank.countFixedPerType(&error))
+    if (!selection.loadFixedCounts(&error))
         return 1;
     std::printf("  of which countFixedPerType %.1f ms", milliseconds(timer));
-    QRandomGenerator random(1);
-    for (int type = 0; type < QuestionTypeCount; ++type) {
+    for (QuestionType type : AllQuestionTypes) {
+        std::optional<SectionPlan> plan;
         timer.start();
-        if (!bank.selectQuestionsForType(type, 98, true, random, &error))
+        if (!selection.selectSection(type, &plan, &error))
             return 1;
-        std::printf(", type %d %.1f ms", type, milliseconds(timer));
+        std::printf(", type %d %.1f ms", int(type), milliseconds(timer));
     }
     std::printf("\n");
 

@@ -117,7 +117,7 @@ int importChild(const QString &path)
     });
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!r.ok) {
-        print(importFailureMessage(r.row) + u" "_s + r.detail);
+        print(importFailureMessage(r) + u" "_s + r.detail);
         return 1;
     }
     // The reading runs on a thread of its own, so CPU time may exceed the wall time.

@@ -86,7 +86,8 @@ void MainWindow::importWorkbook()
     ImportProgressDialog progress(this);
     const ImportResult result = ::importWorkbook(
         m_bank, file, emptyFirst, [this, &progress](const QString &questionNumber, int stored) {
-            setWindowTitle(questionNumber);
+            if (!questionNumber.isNull())
+                setWindowTitle(questionNumber);
             return progress.update(stored);
         });
     progress.hide();
@@ -101,7 +102,7 @@ void MainWindow::importWorkbook()
     } else if (result.cancelled) {
         showStatus(QStringLiteral("已取消导入 %1，题库未改变").arg(name));
     } else {
-        MessageBox::showResult(this, importFailureMessage(result.row), result.detail);
+        MessageBox::showResult(this, importFailureMessage(result), result.detail);
         showStatus(QStringLiteral("导入 %1 失败，题库未改变").arg(name));
     }
     // After a failure the bank is as it was before, and shown so.

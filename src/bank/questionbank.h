@@ -10,9 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QRandomGenerator;
 class QSqlDatabase;
-class QVariant;
 struct sqlite3_stmt;
 
 // Number of questions for one type code (codes outside 0..3 may occur).
@@ -61,10 +59,17 @@ struct QuestionChanges
     void applyTo(Question &q) const;
 };
 
+class ReadSnapshot;
+
 // The question bank file tkb.mdb (SQLite) and every statement run against it.
 // Errors carry SQLite's own text; nothing here shows a dialog. Each bank has
 // its own connection, so several may be open at once (also in other processes:
 // a lock held briefly by another process is waited for).
+//
+// The implementation is spread by job: questionbank.cpp (connection, schema
+// check, transactions), questionstore.cpp (writes), listedquestions.cpp (the
+// grid's reads), selectionreads.cpp (reads for a paper), bankstatistics.cpp
+// (counts and groupings).
 class QuestionBank
 {
 public:
@@ -85,48 +90,56 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
 
-    bool clearBank(QString *error);
-    bool clearFixedFlags(QString *error);
-    // One entry per type code that has questions, by code.
-    std::optional<QList<TypeCount>> countFixedPerType(QString *error) const;
-    std::optional<QList<TypeCount>> countAllPerType(QString *error) const;
-    // Up to n questions of type k drawn uniformly among those not flagged
-    // 固定组卷, in random order; then, when addFixed, every flagged question of
-    // type k by id. No question comes twice. The same seed on the same bank
-    // draws the same questions in the same order.
-    std::optional<QList<Question>> selectQuestionsForType(int k, int n, bool addFixed,
-                                                          QRandomGenerator &random,
-                                                          QString *error) const;
-    bool resetBankForImport(QString *error);
-    // Stores every field of q but id; null texts stay unset (NULL). When
-    // newId is given it receives the id the bank assigned.
-    bool appendQuestion(const Question &q, QString *error, qint64 *newId = nullptr);
-    // grouping 0..3 as in StatisticsQueryNames.
-    std::optional<StatisticsTable> openStatistics(int grouping, QString *error) const;
-
     // The import runs in one transaction.
     bool beginTransaction(QString *error);
     bool commitTransaction(QString *error);
     void rollbackTransaction();
 
-    // For the question view: the ids of the listed questions (those whose type
-    // has a name), by id; with a search text only those where some shown text
-    // contains it (% and _ are plain characters).
+    // --- Writes ---
+    // Removes every question; the types and groupings stay.
+    bool clearBank(QString *error);
+    bool clearFixedFlags(QString *error);
+    // Stores every field of q but id; null texts stay unset (NULL). When
+    // newId is given it receives the id the bank assigned.
+    bool appendQuestion(const Question &q, QString *error, qint64 *newId = nullptr);
+    // Writes the changed fields; fails when the question is no longer there.
+    bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error);
+    bool deleteQuestion(qint64 id, QString *error);
+
+    // --- The question view ---
+    // The ids of the listed questions (those whose type has a name), by id;
+    // with a search text only those where some shown text contains it (% and
+    // _ are plain characters).
     std::optional<QList<qint64>> listedIds(const QString &searchText, QString *error) const;
     // The listed form of the questions with these ids, in no order; ids that
     // are gone are left out.
     std::optional<QList<ListedQuestion>> listedQuestions(const QList<qint64> &ids,
                                                          QString *error) const;
-    // Writes the changed fields; fails when the question is no longer there.
-    bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error);
-    bool deleteQuestion(qint64 id, QString *error);
+
+    // --- Reads for a paper; the drawing is the caller's ---
+    // Reads that must agree run while one snapshot is held; it ends when
+    // destroyed, which must come before the bank closes. nullptr when it
+    // cannot begin.
+    std::unique_ptr<ReadSnapshot> readSnapshot(QString *error) const;
+    // The ids of the questions of a type not flagged 固定组卷, by id.
+    std::optional<QList<qint64>> candidateIds(int type, QString *error) const;
+    // Every question of a type flagged 固定组卷, by id.
+    std::optional<QList<Question>> fixedQuestions(int type, QString *error) const;
+    // The questions with these ids, in the order asked; ids that are gone are left out.
+    std::optional<QList<Question>> questionsByIds(const QList<qint64> &ids, QString *error) const;
+
+    // --- Counts ---
+    // One entry per type code that has questions, by code.
+    std::optional<QList<TypeCount>> countFixedPerType(QString *error) const;
+    std::optional<QList<TypeCount>> countAllPerType(QString *error) const;
+    // grouping 0..3 as in StatisticsQueryNames.
+    std::optional<StatisticsTable> openStatistics(int grouping, QString *error) const;
 
 private:
+    friend class ReadSnapshot;
+
     QSqlDatabase database() const;
     bool execute(QStringView statement, QString *error);
-    // Runs a statement with at most one parameter that yields one column of ids.
-    std::optional<QList<qint64>> readIds(QStringView statement, const QVariant &parameter,
-                                         QString *error) const;
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
     bool checkBank(const QString &name, QString *error);
 
@@ -134,4 +147,24 @@ private:
     QString m_path;
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
+};
+
+// One state of the bank for several reads, so that a change another process
+// makes meanwhile shows in all of them or in none. Nests inside the import's
+// transaction.
+class ReadSnapshot
+{
+public:
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    friend class QuestionBank;
+    explicit ReadSnapshot(const QuestionBank &bank)
+        : m_bank(bank)
+    {
+    }
+
+    const QuestionBank &m_bank;
 };

@@ -1,5 +1,6 @@
 #include "bank/schema.h"
 
+#include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
 #include <QSqlDatabase>
@@ -51,17 +52,11 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
     },
 }};
 
-QString errorText(const QSqlError &e)
-{
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
-
 bool run(QSqlQuery &query, QStringView statement, QString *error)
 {
     if (query.exec(statement.toString()))
         return true;
-    if (error)
-        *error = errorText(query.lastError());
+    BankSql::setError(error, BankSql::errorText(query.lastError()));
     return false;
 }
 
@@ -70,15 +65,13 @@ bool run(QSqlQuery &query, QStringView statement, QString *error)
 bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
 {
     if (fromVersion < 0 || fromVersion > CurrentVersion) {
-        if (error)
-            *error = QStringLiteral("无法升级版本 %1 的题库").arg(fromVersion);
+        BankSql::setError(error, QStringLiteral("无法升级版本 %1 的题库").arg(fromVersion));
         return false;
     }
     if (fromVersion == CurrentVersion)
         return true;
     if (!db.transaction()) {
-        if (error)
-            *error = errorText(db.lastError());
+        BankSql::setError(error, BankSql::errorText(db.lastError()));
         return false;
     }
     bool ok = true;
@@ -98,8 +91,8 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
     }
     if (ok && db.commit())
         return true;
-    if (ok && error)
-        *error = errorText(db.lastError());
+    if (ok)
+        BankSql::setError(error, BankSql::errorText(db.lastError()));
     db.rollback();
     return false;
 }

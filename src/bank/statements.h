@@ -11,7 +11,7 @@
 namespace Sql {
 
 // The fields of t in the order every question reader expects them
-// (see QuestionBank's readQuestion).
+// (see BankSql::readQuestion).
 #define QINGHE_QUESTION_FIELDS                                                                     \
     u"t.id,t.题号,t.题干,t.A,t.B,t.C,t.D,t.E,t.F,t.答案,t.固定组卷,t.知识点,t.题型,t.解析,t.出处"
 
@@ -26,7 +26,6 @@ inline constexpr QStringView WriteSchemaVersionPrefix = u"pragma user_version=";
 
 // --- Bank commands ---
 inline constexpr QStringView ClearBank = u"delete from t";
-inline constexpr QStringView ResetBankForImport = u"delete from t";
 inline constexpr QStringView ClearFixedFlags = u"update t set 固定组卷=0 where 固定组卷<>0";
 inline constexpr QStringView CountFixedPerType =
     u"select 题型,count(id) as cnt from t where 固定组卷<>0 group by 题型 order by 题型";
@@ -37,12 +36,16 @@ inline constexpr QStringView AppendQuestion =
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 inline constexpr QStringView DeleteQuestion = u"delete from t where id=?";
 
-// --- Selection for a paper ---
+// --- Reads for a paper ---
 // Ordered by id so that a seeded draw repeats on the same bank.
 inline constexpr QStringView SelectCandidateIds =
     u"select id from t where 题型=? and 固定组卷=0 order by id";
 inline constexpr QStringView SelectFixedOfType =
     u"select " QINGHE_QUESTION_FIELDS u" from t where t.题型=? and t.固定组卷<>0 order by t.id";
+// ?1 is a JSON array of ids; the rows come in its order.
+inline constexpr QStringView SelectQuestionsByIds =
+    u"select " QINGHE_QUESTION_FIELDS u" from json_each(?) as j cross join t on t.id=j.value "
+    u"order by j.key";
 // A read snapshot over several statements; a savepoint nests inside the import's transaction.
 inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
 inline constexpr QStringView EndSnapshot = u"release snapshot";

@@ -6,7 +6,8 @@
 // Exit codes of qinghe-cli.
 enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
-// Program texts go to standard output, details to standard error.
+// Every subcommand alike: results (data and success messages) go to standard
+// output, failures and warnings to standard error, so a script can keep them apart.
 QTextStream &out();
 QTextStream &err();
 

@@ -38,10 +38,16 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
+    // Asked for, the usage is the result; without a command it is the complaint.
+    if (args.isEmpty()) {
+        err() << QString::fromUtf8(UsageText);
+        err().flush();
+        return ExitUsage;
+    }
+    if (args.first() == u"--help" || args.first() == u"-h") {
         out() << QString::fromUtf8(UsageText);
         out().flush();
-        return args.isEmpty() ? ExitUsage : ExitOk;
+        return ExitOk;
     }
 
     const QString command = args.takeFirst();

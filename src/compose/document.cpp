@@ -15,6 +15,21 @@ Document::Document()
     m_paragraphs.append(Paragraph{});
 }
 
+// The usual margins of a school paper: the landscape sheets are folded or cut
+// down the middle, so their two columns sit apart with a wide gap.
+Document::PageGeometry Document::pageGeometry(PageLayout layout)
+{
+    switch (layout) {
+    case PageLayout::A4Landscape:
+        return {16838, 11906, 1134, 1134, 1134, 1134, 567, 2, 850};
+    case PageLayout::A3Landscape:
+        return {23811, 16838, 1134, 1418, 1134, 1418, 567, 2, 1701};
+    case PageLayout::A4Portrait:
+        break;
+    }
+    return {11906, 16838, 1440, 1800, 1440, 1800, 992, 1, 425};
+}
+
 void Document::setFontSize(float points)
 {
     m_format.fontSize = points;
@@ -30,6 +45,30 @@ void Document::setFontName(const QString &name)
 void Document::setBold(bool bold)
 {
     m_format.bold = bold;
+    formatChanged();
+}
+
+void Document::setItalic(bool italic)
+{
+    m_format.italic = italic;
+    formatChanged();
+}
+
+void Document::setUnderline(bool underline)
+{
+    m_format.underline = underline;
+    formatChanged();
+}
+
+void Document::setStrikeOut(bool strikeOut)
+{
+    m_format.strikeOut = strikeOut;
+    formatChanged();
+}
+
+void Document::setColor(int rgb)
+{
+    m_format.color = rgb;
     formatChanged();
 }
 
@@ -100,6 +139,11 @@ void Document::addTabStop(float points)
     if (at != stops.end() && *at == points)
         return;
     stops.insert(at, points);
+}
+
+void Document::insertTable(const QList<QStringList> &rows)
+{
+    m_tables.append(Table{m_paragraphs.size() - 1, rows, m_format});
 }
 
 void Document::clearTabStops()

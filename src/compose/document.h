@@ -13,12 +13,39 @@ public:
     enum class Alignment { Left = 0, Center = 1 };
     enum class LineSpacing { Single = 0, OneAndHalf = 1 };
 
+    // The paper and its text columns. Values are stored in lumo.ini.
+    enum class PageLayout { A4Portrait = 0, A4Landscape = 1, A3Landscape = 2 };
+
+    // A page layout's sizes, in twentieths of a point.
+    struct PageGeometry
+    {
+        int width = 0;
+        int height = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int left = 0;
+        int footer = 0; // from the paper's edge
+        int columns = 1;
+        int columnGap = 0;
+
+        int columnWidth() const
+        {
+            return (width - left - right - (columns - 1) * columnGap) / columns;
+        }
+    };
+    static PageGeometry pageGeometry(PageLayout layout);
+
     // An empty font name stands for the document's default face.
     struct CharFormat
     {
         QString fontName;
         float fontSize = 10.5f; // points
         bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        bool strikeOut = false;
+        int color = 0; // 0xRRGGBB; black is the default colour
 
         friend bool operator==(const CharFormat &, const CharFormat &) = default;
     };
@@ -40,6 +67,15 @@ public:
         QString text() const; // the runs' texts joined
     };
 
+    // A table with single borders all round, centred on the column, each
+    // cell's text centred in it. It stands before the paragraph at paragraph.
+    struct Table
+    {
+        qsizetype paragraph = 0;
+        QList<QStringList> rows; // each row as long as the first
+        CharFormat format;
+    };
+
     Document();
 
     void setFontSize(float points);
@@ -51,17 +87,37 @@ public:
     void typeParagraph();
     void setLineSpacingRule(LineSpacing rule);
     void setBold(bool bold);
+    void setItalic(bool italic);
+    void setUnderline(bool underline);
+    void setStrikeOut(bool strikeOut);
+    void setColor(int rgb);
     // A stop at a position that already has one replaces it.
     void addTabStop(float points);
     void clearTabStops();
 
+    // Puts a table, in the current character format, just before the
+    // insertion point's paragraph.
+    void insertTable(const QList<QStringList> &rows);
+
+    void setPageLayout(PageLayout layout) { m_pageLayout = layout; }
+    PageLayout pageLayout() const { return m_pageLayout; }
+    // The width of one text column, in points.
+    float columnWidth() const { return pageGeometry(m_pageLayout).columnWidth() / 20.0f; }
+    // "第 X 页 共 Y 页" centred in the footer.
+    void setPageNumbers(bool on) { m_pageNumbers = on; }
+    bool pageNumbers() const { return m_pageNumbers; }
+
     // Every paragraph, the last one being the one that holds the insertion point.
     const QList<Paragraph> &paragraphs() const { return m_paragraphs; }
+    const QList<Table> &tables() const { return m_tables; }
 
 private:
     void appendToCurrent(QStringView text);
     void formatChanged();
 
     QList<Paragraph> m_paragraphs;
+    QList<Table> m_tables;
     CharFormat m_format;
+    PageLayout m_pageLayout = PageLayout::A4Portrait;
+    bool m_pageNumbers = false;
 };

@@ -14,7 +14,10 @@ namespace {
 
 const char ContentTypesXml[] =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/><Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/></Types>)";
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/><Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/>)";
+
+const char FooterContentType[] =
+    R"(<Override PartName="/word/footer1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"/>)";
 
 const char PackageRelsXml[] =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -22,7 +25,10 @@ const char PackageRelsXml[] =
 
 const char DocumentRelsXml[] =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/></Relationships>)";
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>)";
+
+const char FooterRelationship[] =
+    R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer" Target="footer1.xml"/>)";
 
 // Document defaults: 宋体/Times New Roman 10.5 pt (五号), single spacing, no
 // space after paragraphs, Chinese as the East Asian language.
@@ -38,11 +44,12 @@ const char SettingsXml[] =
 
 const char DocumentStart[] =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)";
+<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)";
 
-// A4, top and bottom 2.54 cm, left and right 3.18 cm.
-const char DocumentEnd[] =
-    R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1800" w:bottom="1440" w:left="1800" w:header="851" w:footer="992" w:gutter="0"/><w:cols w:space="425"/></w:sectPr></w:body></w:document>)";
+// "第 X 页 共 Y 页" in 小五, centred; Word and LibreOffice fill in the fields.
+const char FooterXml[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:ftr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:p><w:pPr><w:jc w:val="center"/><w:rPr><w:sz w:val="18"/></w:rPr></w:pPr><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:t xml:space="preserve">第 </w:t></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:t>1</w:t></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:fldChar w:fldCharType="end"/></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:t xml:space="preserve"> 页 共 </w:t></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:instrText xml:space="preserve"> NUMPAGES </w:instrText></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:t>1</w:t></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:fldChar w:fldCharType="end"/></w:r><w:r><w:rPr><w:sz w:val="18"/></w:rPr><w:t xml:space="preserve"> 页</w:t></w:r></w:p></w:ftr>)";
 
 // Appends text as XML character data with the markup characters escaped.
 // Left out: what XML 1.0 cannot hold (most control characters, lone
@@ -113,10 +120,21 @@ void appendRunProperties(QByteArray &out, const Document::CharFormat &format)
     }
     if (format.bold)
         out += "<w:b/><w:bCs/>";
+    if (format.italic)
+        out += "<w:i/><w:iCs/>";
+    if (format.strikeOut)
+        out += "<w:strike/>";
+    if (format.color != 0) {
+        out += "<w:color w:val=\"";
+        out += QByteArray::number(format.color & 0xFFFFFF, 16).rightJustified(6, '0').toUpper();
+        out += "\"/>";
+    }
     // Word takes sizes from 1 to 1638 points only.
     const long long halfPoints = std::clamp(std::llround(double(format.fontSize) * 2), 2LL, 3276LL);
     appendNumber(out, "w:sz", halfPoints);
     appendNumber(out, "w:szCs", halfPoints);
+    if (format.underline)
+        out += "<w:u w:val=\"single\"/>";
     out += "</w:rPr>";
 }
 
@@ -179,12 +197,81 @@ void appendParagraph(QByteArray &out, const Document::Paragraph &paragraph)
     out += "</w:p>";
 }
 
+// Cells of equal width, 1.5 cm each unless the column is too narrow for them.
+void appendTable(QByteArray &out, const Document::Table &table, int columnWidth)
+{
+    const qsizetype columns = table.rows.isEmpty() ? 0 : table.rows.first().size();
+    if (columns == 0)
+        return;
+    const QByteArray cellWidth =
+        QByteArray::number(std::min<qsizetype>(850, columnWidth / columns));
+    out += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:jc w:val=\"center\"/>"
+           "<w:tblBorders>";
+    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        out += "<w:";
+        out += side;
+        out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+    }
+    out += "</w:tblBorders><w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
+    for (qsizetype i = 0; i < columns; ++i)
+        out += "<w:gridCol w:w=\"" + cellWidth + "\"/>";
+    out += "</w:tblGrid>";
+    for (const QStringList &row : table.rows) {
+        // Rows tall enough to write a score in.
+        out += "<w:tr><w:trPr><w:trHeight w:val=\"454\"/></w:trPr>";
+        for (qsizetype i = 0; i < columns; ++i) {
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + cellWidth +
+                   "\" w:type=\"dxa\"/><w:vAlign w:val=\"center\"/></w:tcPr>";
+            Document::Paragraph paragraph;
+            paragraph.alignment = Document::Alignment::Center;
+            paragraph.mark = table.format;
+            const QString text = row.value(i);
+            if (!text.isEmpty()) {
+                Document::Run run;
+                static_cast<Document::CharFormat &>(run) = table.format;
+                run.text = text;
+                paragraph.runs.append(run);
+            }
+            appendParagraph(out, paragraph);
+            out += "</w:tc>";
+        }
+        out += "</w:tr>";
+    }
+    out += "</w:tbl>";
+}
+
+void appendSectionProperties(QByteArray &out, const Document &document)
+{
+    const Document::PageGeometry page = Document::pageGeometry(document.pageLayout());
+    auto number = [](int value) { return QByteArray::number(value); };
+    out += "<w:sectPr>";
+    if (document.pageNumbers())
+        out += "<w:footerReference w:type=\"default\" r:id=\"rId3\"/>";
+    out += "<w:pgSz w:w=\"" + number(page.width) + "\" w:h=\"" + number(page.height) + '"';
+    if (page.width > page.height)
+        out += " w:orient=\"landscape\"";
+    out += "/><w:pgMar w:top=\"" + number(page.top) + "\" w:right=\"" + number(page.right) +
+           "\" w:bottom=\"" + number(page.bottom) + "\" w:left=\"" + number(page.left) +
+           "\" w:header=\"851\" w:footer=\"" + number(page.footer) + "\" w:gutter=\"0\"/><w:cols";
+    if (page.columns > 1)
+        out += " w:num=\"" + number(page.columns) + '"';
+    out += " w:space=\"" + number(page.columnGap) + "\"/></w:sectPr>";
+}
+
 QByteArray documentXml(const Document &document)
 {
     QByteArray out(DocumentStart);
-    for (const Document::Paragraph &paragraph : document.paragraphs())
-        appendParagraph(out, paragraph);
-    out += DocumentEnd;
+    const QList<Document::Table> &tables = document.tables();
+    const int columnWidth = Document::pageGeometry(document.pageLayout()).columnWidth();
+    qsizetype nextTable = 0;
+    const QList<Document::Paragraph> &paragraphs = document.paragraphs();
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        for (; nextTable < tables.size() && tables.at(nextTable).paragraph <= i; ++nextTable)
+            appendTable(out, tables.at(nextTable), columnWidth);
+        appendParagraph(out, paragraphs.at(i));
+    }
+    appendSectionProperties(out, document);
+    out += "</w:body></w:document>";
     return out;
 }
 
@@ -207,34 +294,38 @@ bool addEntry(zip_t *archive, const char *name, const QByteArray &data, QString 
 {
     zip_source_t *source = zip_source_buffer(archive, data.constData(), data.size(), 0);
     if (!source) {
-        *error = zipErrorText(zip_get_error(archive));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive));
         return false;
     }
     const zip_int64_t index = zip_file_add(archive, name, source, 0);
     if (index < 0) {
         zip_source_free(source);
-        *error = zipErrorText(zip_get_error(archive));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive));
         return false;
     }
     // A fixed date (1 Jan 2020, DOS format) keeps equal papers byte for byte equal.
     const zip_uint16_t dosTime = 0;
     const zip_uint16_t dosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
     if (zip_file_set_dostime(archive, index, dosTime, dosDate, 0) < 0) {
-        *error = zipErrorText(zip_get_error(archive));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive));
         return false;
     }
     return true;
 }
 
 // Builds the whole package in memory; the file is written in one piece after.
-bool buildPackage(const QByteArray &documentPart, QByteArray *package, QString *error)
+bool buildPackage(const Document &document, QByteArray *package, QString *error)
 {
     zip_error_t zipError;
     zip_error_init(&zipError);
     std::unique_ptr<zip_source_t, SourceFreer> buffer(
         zip_source_buffer_create(nullptr, 0, 0, &zipError));
     if (!buffer) {
-        *error = zipErrorText(&zipError);
+        if (error)
+            *error = zipErrorText(&zipError);
         zip_error_fini(&zipError);
         return false;
     }
@@ -243,27 +334,35 @@ bool buildPackage(const QByteArray &documentPart, QByteArray *package, QString *
         zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &zipError));
     if (!archive) {
         zip_source_free(buffer.get()); // the reference kept for the archive
-        *error = zipErrorText(&zipError);
+        if (error)
+            *error = zipErrorText(&zipError);
         zip_error_fini(&zipError);
         return false;
     }
     zip_error_fini(&zipError);
 
     // The entries' data must live until zip_close.
-    const QByteArray contentTypes(ContentTypesXml);
+    const bool footer = document.pageNumbers();
+    const QByteArray contentTypes =
+        QByteArray(ContentTypesXml) + (footer ? FooterContentType : "") + "</Types>";
     const QByteArray packageRels(PackageRelsXml);
-    const QByteArray documentRels(DocumentRelsXml);
+    const QByteArray documentRels =
+        QByteArray(DocumentRelsXml) + (footer ? FooterRelationship : "") + "</Relationships>";
+    const QByteArray documentPart = documentXml(document);
     const QByteArray styles(StylesXml);
     const QByteArray settings(SettingsXml);
+    const QByteArray footerPart(FooterXml);
     if (!addEntry(archive.get(), "[Content_Types].xml", contentTypes, error) ||
         !addEntry(archive.get(), "_rels/.rels", packageRels, error) ||
         !addEntry(archive.get(), "word/_rels/document.xml.rels", documentRels, error) ||
         !addEntry(archive.get(), "word/document.xml", documentPart, error) ||
         !addEntry(archive.get(), "word/styles.xml", styles, error) ||
-        !addEntry(archive.get(), "word/settings.xml", settings, error))
+        !addEntry(archive.get(), "word/settings.xml", settings, error) ||
+        (footer && !addEntry(archive.get(), "word/footer1.xml", footerPart, error)))
         return false;
     if (zip_close(archive.get()) < 0) {
-        *error = zipErrorText(zip_get_error(archive.get()));
+        if (error)
+            *error = zipErrorText(zip_get_error(archive.get()));
         return false;
     }
     archive.release();
@@ -271,14 +370,16 @@ bool buildPackage(const QByteArray &documentPart, QByteArray *package, QString *
     zip_source_t *source = buffer.get();
     zip_stat_t stat;
     if (zip_source_stat(source, &stat) < 0 || zip_source_open(source) < 0) {
-        *error = zipErrorText(zip_source_error(source));
+        if (error)
+            *error = zipErrorText(zip_source_error(source));
         return false;
     }
     package->resize(qsizetype(stat.size));
     const zip_int64_t read = zip_source_read(source, package->data(), stat.size);
     zip_source_close(source);
     if (read != zip_int64_t(stat.size)) {
-        *error = zipErrorText(zip_source_error(source));
+        if (error)
+            *error = zipErrorText(zip_source_error(source));
         return false;
     }
     return true;
@@ -291,7 +392,7 @@ bool writeDocx(const Document &document, const QString &path, QString *error)
     QString ignored;
     QString &message = error ? *error : ignored;
     QByteArray package;
-    if (!buildPackage(documentXml(document), &package, &message))
+    if (!buildPackage(document, &package, &message))
         return false;
 
     QSaveFile file(path);

@@ -4,8 +4,9 @@
 
 class Document;
 
-// Writes the document as a WordprocessingML (.docx) file: an A4 page with
-// normal margins, fonts set for Chinese text as well, sizes in half-points.
+// Writes the document as a WordprocessingML (.docx) file: its page layout
+// (A4 portrait by default), a footer part only when page numbers are asked
+// for, fonts set for Chinese text as well, sizes in half-points.
 // The file is written under a temporary name and renamed into place, so a
 // failure never leaves a broken file at path. Characters that XML cannot hold
 // are left out. On failure *error gets the system's or zip library's text.

@@ -3,6 +3,7 @@
 #include "compose/document.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -51,15 +52,42 @@ void writeOnePerLine(Document &document, const Question &q)
     document.typeParagraph();
 }
 
-void writeOneLine(Document &document, const Question &q)
+// The stops of B, C and D.
+using OneLineStops = std::array<float, 3>;
+
+OneLineStops lengthStops(const Question &q)
+{
+    return {tabStop(q.A.size(), 1), tabStop(q.A.size() + q.B.size(), 2),
+            tabStop(q.A.size() + q.B.size() + q.C.size(), 3)};
+}
+
+float lengthStop(const Question &q)
+{
+    return tabStop(std::max(q.A.size(), q.C.size()), 1);
+}
+
+// Whether every option with its label fits in a column of the given width;
+// E and F have no stop of their own on one line, so they never fit there.
+bool optionsFit(const Question &q, const OptionLayoutSettings &settings, float width, bool withEF)
+{
+    if (!withEF && (!q.E.isEmpty() || !q.F.isEmpty()))
+        return false;
+    for (const QString &option : q.options()) {
+        if ((option.size() + 2) * settings.fontSize > width)
+            return false;
+    }
+    return true;
+}
+
+void writeOneLine(Document &document, const Question &q, const OneLineStops &stops)
 {
     document.typeText(u"A." % q.A);
-    document.addTabStop(tabStop(q.A.size(), 1));
+    document.addTabStop(stops[0]);
     document.typeText(u"\tB." % q.B);
-    document.addTabStop(tabStop(q.A.size() + q.B.size(), 2));
+    document.addTabStop(stops[1]);
     document.typeText(u"\tC." % q.C);
     if (!q.D.isEmpty()) {
-        document.addTabStop(tabStop(q.A.size() + q.B.size() + q.C.size(), 3));
+        document.addTabStop(stops[2]);
         document.typeText(u"\tD." % q.D);
     }
     // E and F have no stop of their own: they go to the next default stop.
@@ -70,11 +98,11 @@ void writeOneLine(Document &document, const Question &q)
     document.typeParagraph();
 }
 
-void writeTwoPerLine(Document &document, const Question &q)
+void writeTwoPerLine(Document &document, const Question &q, float stop)
 {
     document.clearTabStops();
     document.typeText(u"A." % q.A);
-    document.addTabStop(tabStop(std::max(q.A.size(), q.C.size()), 1));
+    document.addTabStop(stop);
     document.typeText(u"\tB." % q.B);
     document.typeParagraph(); // takes the stop over, so D and F line up under B
     document.typeText(u"C." % q.C);
@@ -97,15 +125,31 @@ void writeTwoPerLine(Document &document, const Question &q)
 void writeChoiceOptions(Document &document, const Question &question,
                         const OptionLayoutSettings &settings)
 {
-    switch (chooseOptionLayout(question, settings)) {
-    case OptionLayout::OnePerLine:
-        writeOnePerLine(document, question);
-        break;
-    case OptionLayout::OneLine:
-        writeOneLine(document, question);
-        break;
-    case OptionLayout::TwoPerLine:
-        writeTwoPerLine(document, question);
-        break;
+    OptionLayout layout = chooseOptionLayout(question, settings);
+    const float width = settings.columnWidth;
+    if (layout == OptionLayout::OneLine) {
+        const OneLineStops stops = lengthStops(question);
+        const float lastStop = question.D.isEmpty() ? stops[1] : stops[2];
+        if (width > 0 && settings.align && optionsFit(question, settings, width / 4, false)) {
+            writeOneLine(document, question, {width / 4, width / 2, width * 3 / 4});
+            return;
+        }
+        if (width <= 0 || lastStop < width) {
+            writeOneLine(document, question, stops);
+            return;
+        }
+        layout = OptionLayout::TwoPerLine;
     }
+    if (layout == OptionLayout::TwoPerLine) {
+        const float stop = lengthStop(question);
+        if (width > 0 && settings.align && optionsFit(question, settings, width / 2, true)) {
+            writeTwoPerLine(document, question, width / 2);
+            return;
+        }
+        if (width <= 0 || stop < width) {
+            writeTwoPerLine(document, question, stop);
+            return;
+        }
+    }
+    writeOnePerLine(document, question);
 }

@@ -4,18 +4,28 @@
 #include "common/product.h"
 #include "compose/document.h"
 #include "compose/optionlayout.h"
+#include "compose/paperoptions.h"
 #include "compose/selection.h"
 #include "compose/settingsfile.h"
+
+#include <algorithm>
 
 const QString AnswerBracket = QStringLiteral("（  ）");
 
 namespace {
+
+const QString StudentLine = QStringLiteral("班级________ 姓名________ 考号________");
 
 // Beyond these a paper cannot be made: a word processor takes sizes from 1 to
 // 1638 points, and millions of blank lines would exhaust the memory.
 constexpr int MinFontSize = 1;
 constexpr int MaxFontSize = 1638;
 constexpr int MaxBlankLines = 1000;
+constexpr int MaxBracketWidth = 40;
+constexpr int MaxPaperLayout = 2;
+// Ruled lines stand at least this far apart (in points of type size), so
+// handwriting fits between them whatever the question font.
+constexpr float AnswerLineSize = 14;
 
 struct QuestionSettings
 {
@@ -23,6 +33,9 @@ struct QuestionSettings
     bool bracket = true;
     int bracketPosition = 0; // 0 before the number, 1 after the stem
     int blankLines = 5;      // after an open question; below 0 none
+    bool answerLines = false;
+    QString bracketText = AnswerBracket;
+    FontStyles style; // the question font's, which the stem keeps
     OptionLayoutSettings layout;
 };
 
@@ -41,45 +54,121 @@ constexpr PaperFont ExamInfoFont{u"fKSXX", u"考试信息", 12, u"楷体"};
 constexpr PaperFont HeadingFont{u"ftmlx", u"题型", 12, u"黑体"};
 constexpr PaperFont QuestionFont{u"ftmnr", u"题目内容", 9, u"宋体"};
 
-// Reads a font's size and face (in that order) and sets them on the document.
-bool setFont(Document &document, const SettingsFile &ini, const PaperFont &font, QString *error)
+// Reads a font's size and face (in that order), then its colour and style,
+// and sets them on the document; the style read, or nothing on failure.
+std::optional<FontStyles> setFont(Document &document, const SettingsFile &ini,
+                                  const PaperFont &font, QString *error)
 {
     const QString prefix = QString::fromUtf16(font.prefix);
     const int size = ini.readInteger(prefix % u"_fontSize", font.defaultSize);
     if (size < MinFontSize || size > MaxFontSize) {
-        *error = u"“" % QString::fromUtf16(font.caption) % u"”的字号 " % QString::number(size) %
-                 u" 无效，应为 " % QString::number(MinFontSize) % u" 到 " %
-                 QString::number(MaxFontSize);
-        return false;
+        if (error)
+            *error = u"“" % QString::fromUtf16(font.caption) % u"”的字号 " % QString::number(size) %
+                     u" 无效，应为 " % QString::number(MinFontSize) % u" 到 " %
+                     QString::number(MaxFontSize);
+        return std::nullopt;
     }
     document.setFontSize(float(size));
     document.setFontName(
         ini.readString(prefix % u"_fontname", QString::fromUtf16(font.defaultName)));
-    return true;
+    // The stored colour is red + 256 * green + 65536 * blue.
+    const int color = ini.readInteger(prefix % u"_FontColor", 0);
+    document.setColor(((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF));
+    const FontStyles style = textToFontStyle(ini.readString(prefix % u"_FontStyle", QString()));
+    document.setBold(style.testFlag(FontStyle::Bold));
+    document.setItalic(style.testFlag(FontStyle::Italic));
+    document.setUnderline(style.testFlag(FontStyle::Underline));
+    document.setStrikeOut(style.testFlag(FontStyle::StrikeOut));
+    return style;
+}
+
+// A line to write on: an underlined tab to a stop at the column's right edge.
+void writeAnswerLine(Document &document, const QuestionSettings &settings)
+{
+    const float questionSize = settings.layout.fontSize;
+    document.addTabStop(document.columnWidth());
+    document.setUnderline(true);
+    document.setFontSize(std::max(questionSize, AnswerLineSize));
+    document.typeText(QStringLiteral("\t"));
+    document.setFontSize(questionSize);
+    document.setUnderline(settings.style.testFlag(FontStyle::Underline));
+    document.typeParagraph();
 }
 
 void writeQuestion(Document &document, QuestionType type, int number, const Question &question,
                    const QuestionSettings &settings)
 {
     const bool trueFalse = type == QuestionType::TrueFalse;
-    // The bracket is typed outside the bold number, so it is never bold.
+    const bool boldStem = settings.style.testFlag(FontStyle::Bold);
+    // The bracket is typed outside the bold number, so it is never bolder
+    // than the stem.
     if (trueFalse && settings.bracket && settings.bracketPosition == 0)
-        document.typeText(AnswerBracket);
-    document.setBold(settings.boldNumbers);
+        document.typeText(settings.bracketText);
+    document.setBold(settings.boldNumbers || boldStem);
     document.typeText(QString::number(number) % u'.');
-    document.setBold(false);
+    document.setBold(boldStem);
     document.typeText(question.题干);
     if (trueFalse && settings.bracket && settings.bracketPosition == 1)
-        document.typeText(AnswerBracket);
+        document.typeText(settings.bracketText);
     document.typeParagraph();
 
     if (type == QuestionType::Open) {
-        for (int i = 0; i <= settings.blankLines; ++i)
-            document.typeParagraph();
+        for (int i = 0; i <= settings.blankLines; ++i) {
+            if (settings.answerLines)
+                writeAnswerLine(document, settings);
+            else
+                document.typeParagraph();
+        }
     } else if (type == QuestionType::Single || type == QuestionType::Multiple) {
         writeChoiceOptions(document, question, settings.layout);
     }
     document.clearTabStops();
+}
+
+// Checks the layout keys that could make a paper impossible.
+bool checkPaperOptions(const PaperOptions &options, QString *error)
+{
+    if (options.paperLayout < 0 || options.paperLayout > MaxPaperLayout) {
+        if (error)
+            *error = u"纸张版式 " % QString::number(options.paperLayout) % u" 无效，应为 0 到 " %
+                     QString::number(MaxPaperLayout);
+        return false;
+    }
+    if (options.bracketWidth < 0 || options.bracketWidth > MaxBracketWidth) {
+        if (error)
+            *error = u"判断题括号宽度 " % QString::number(options.bracketWidth) %
+                     u" 无效，应为 0 到 " % QString::number(MaxBracketWidth);
+        return false;
+    }
+    return true;
+}
+
+// The header block under the exam line, all in its font: full marks and
+// time, the student's line, the score table.
+void writeHeaderBlock(Document &document, const PaperOptions &options,
+                      const QList<SectionPlan> &plans)
+{
+    if (options.examMinutes > 0) {
+        qint64 points = 0;
+        for (const SectionPlan &plan : plans)
+            points += plan.points();
+        document.typeText(u"（满分 " % QString::number(points) % u" 分，考试时间 " %
+                          QString::number(options.examMinutes) % u" 分钟）");
+        document.typeParagraph();
+    }
+    if (options.studentLine) {
+        document.typeText(StudentLine);
+        document.typeParagraph();
+    }
+    if (options.scoreTable) {
+        QStringList numbers{QStringLiteral("题号")};
+        for (const SectionPlan &plan : plans)
+            numbers << SectionNumerals.at(plan.sectionIndex);
+        numbers << QStringLiteral("总分");
+        QStringList scores{QStringLiteral("得分")};
+        scores.resize(numbers.size());
+        document.insertTable({numbers, scores});
+    }
 }
 
 } // namespace
@@ -110,6 +199,18 @@ bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator 
                   QString::number(MaxBlankLines);
         return false;
     }
+    const PaperOptions options = readPaperOptions(ini);
+    if (!checkPaperOptions(options, &message))
+        return false;
+    settings.answerLines = options.answerLines;
+    settings.bracketText = u"（" % QString(options.bracketWidth, u' ') % u"）";
+    document.setPageLayout(Document::PageLayout(options.paperLayout));
+    document.setPageNumbers(options.pageNumbers);
+    // On the A4 portrait page the stops stay where they always were.
+    if (options.alignOptions || options.paperLayout != 0) {
+        settings.layout.columnWidth = document.columnWidth();
+        settings.layout.align = options.alignOptions;
+    }
 
     if (!setFont(document, ini, TitleFont, &message))
         return false;
@@ -123,26 +224,37 @@ bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator 
     document.typeText(ini.readString(
         QStringLiteral("ksxx"), QStringLiteral("姓名___________            成绩_____________")));
     document.typeParagraph();
-    document.typeParagraph();
 
+    // Every section is drawn before the header block, which counts them.
+    QList<SectionPlan> plans;
     for (QuestionType type : AllQuestionTypes) {
         std::optional<SectionPlan> plan;
         if (!selection.selectSection(type, &plan, &message))
             return false;
-        if (!plan)
-            continue;
+        if (plan)
+            plans.append(std::move(*plan));
+    }
+    writeHeaderBlock(document, options, plans);
+    document.typeParagraph();
+
+    int number = 1;
+    for (const SectionPlan &plan : plans) {
         if (!setFont(document, ini, HeadingFont, &message))
             return false;
         document.setAlignment(Document::Alignment::Left);
         document.setLineSpacingRule(Document::LineSpacing::OneAndHalf);
-        document.typeText(plan->heading());
+        document.typeText(plan.heading());
         document.typeParagraph();
 
-        if (!setFont(document, ini, QuestionFont, &message))
+        const std::optional<FontStyles> style = setFont(document, ini, QuestionFont, &message);
+        if (!style)
             return false;
-        int number = 1;
-        for (const Question &question : plan->questions)
-            writeQuestion(document, type, number++, question, settings);
+        settings.style = *style;
+        settings.layout.fontSize = document.paragraphs().last().mark.fontSize;
+        if (!options.continuousNumbering)
+            number = 1;
+        for (const Question &question : plan.questions)
+            writeQuestion(document, plan.type, number++, question, settings);
     }
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 QString SectionPlan::heading() const
 {
     return SectionNumerals[size_t(sectionIndex)] % u"、" % QuestionTypeNames[size_t(type)] %
@@ -46,16 +48,11 @@ bool QuestionSelection::selectSection(QuestionType type, std::optional<SectionPl
     const int score = m_ini.readInteger(u"f" % QString::number(code), 0);
     const int fixedCount = m_fixedCounts[size_t(code)];
 
-    auto questions =
-        m_bank.selectQuestionsForType(code, randomCount, fixedCount != 0, m_random, error);
+    auto questions = drawQuestions(code, randomCount, fixedCount != 0, error);
     if (!questions)
         return false;
     if (questions->isEmpty())
         return true;
-
-    // Flagged questions come last from the bank; mix them in with the others.
-    for (qsizetype i = questions->size() - 1; i > 0; --i)
-        questions->swapItemsAt(i, qsizetype(m_random.bounded(quint64(i) + 1)));
 
     ++m_sectionIndex;
     SectionPlan section;
@@ -67,4 +64,37 @@ bool QuestionSelection::selectSection(QuestionType type, std::optional<SectionPl
     section.questions = std::move(*questions);
     *plan = std::move(section);
     return true;
+}
+
+std::optional<QList<Question>> QuestionSelection::drawQuestions(int type, int count, bool addFixed,
+                                                                QString *error)
+{
+    // All reads see one state of the bank, so a flag set meanwhile by another
+    // process cannot put a question in both parts.
+    const std::unique_ptr<ReadSnapshot> snapshot = m_bank.readSnapshot(error);
+    if (!snapshot)
+        return std::nullopt;
+    auto ids = m_bank.candidateIds(type, error);
+    if (!ids)
+        return std::nullopt;
+
+    // Partial Fisher-Yates: the first `picks` places end up a uniform sample.
+    const qsizetype picks = std::clamp<qsizetype>(count, 0, ids->size());
+    for (qsizetype i = 0; i < picks; ++i)
+        ids->swapItemsAt(i, i + qsizetype(m_random.bounded(quint64(ids->size() - i))));
+    ids->resize(picks);
+
+    auto questions = m_bank.questionsByIds(*ids, error);
+    if (!questions)
+        return std::nullopt;
+    if (addFixed) {
+        const auto fixed = m_bank.fixedQuestions(type, error);
+        if (!fixed)
+            return std::nullopt;
+        *questions += *fixed;
+    }
+    // The flagged questions came last; mix them in with the others.
+    for (qsizetype i = questions->size() - 1; i > 0; --i)
+        questions->swapItemsAt(i, qsizetype(m_random.bounded(quint64(i) + 1)));
+    return questions;
 }

@@ -35,7 +35,9 @@ struct SectionPlan
 };
 
 // Decides, for one paper, which types get a section, their numerals and their
-// questions. Settings are read when each type comes up.
+// questions. Settings are read when each type comes up. Every random choice
+// comes from the generator given, through QRandomGenerator::bounded only, so a
+// seed gives the same paper from the same bank on any machine.
 class QuestionSelection
 {
 public:
@@ -52,6 +54,11 @@ public:
     bool selectSection(QuestionType type, std::optional<SectionPlan> *plan, QString *error);
 
 private:
+    // Up to count questions of the type drawn uniformly among those not flagged
+    // 固定组卷, with every flagged one when addFixed; each once, in random order.
+    std::optional<QList<Question>> drawQuestions(int type, int count, bool addFixed,
+                                                 QString *error);
+
     QuestionBank &m_bank;
     const SettingsFile &m_ini;
     QRandomGenerator &m_random;

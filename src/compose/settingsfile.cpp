@@ -1,6 +1,7 @@
 #include "compose/settingsfile.h"
 
 #include "bank/question.h"
+#include "common/hexdigit.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -125,18 +126,6 @@ std::optional<QString> readValue(const QString &path, const QString &key)
     if (!found.keyFound)
         return std::nullopt;
     return fromGbk(cutValue(found.value));
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
 }
 
 // "0x1A", or blanks, a sign and decimal or "$"-prefixed hexadecimal digits. Hexadecimal

@@ -1,413 +1,120 @@
 #include "import/importer.h"
 
 #include "bank/questionbank.h"
-#include "import/workbook.h"
+#include "import/questionrows.h"
+#include "import/readahead.h"
 
-#include <QElapsedTimer>
+#include <sqlite3.h>
 
-#include <array>
-#include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <chrono>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace {
 
-// The cells of the layout.
-constexpr int ColumnNumber = 1;       // 题号
-constexpr int ColumnPoint = 2;        // 知识点
-constexpr int ColumnType = 3;         // 题型
-constexpr int ColumnStem = 4;         // 题干
-constexpr int ColumnAnswer = 5;       // 答案
-constexpr int ColumnNote = 6;         // 解析
-constexpr int ColumnOptions = 7;      // A, or A to F in G to L
-constexpr int ColumnSource = 13;      // 出处
-constexpr int ColumnSeparator = 16;   // P1
-constexpr int ColumnMarker = 16;      // P2
-constexpr int ColumnAnswerTexts = 17; // Q2, Q3
-constexpr int FirstQuestionRow = 2;
-
-bool isTrimmed(QChar c)
+// Why the bank itself failed, when SQLite's message is one of a failure of the
+// bank rather than of the row being stored; empty otherwise. SQLite words these
+// failures with its fixed text for the result code.
+QString bankFailureOf(const QString &sqliteText)
 {
-    return c.isSpace() || c.category() == QChar::Other_Control;
-}
-
-// A failure while a row is read: the row counter goes with it.
-struct Failure
-{
-    QString detail;
-};
-
-class RowReader
-{
-public:
-    explicit RowReader(Workbook &workbook)
-        : m_workbook(workbook)
+    struct Cause
     {
-    }
-
-    CellValue value(int row, int column)
-    {
-        QString error;
-        auto value = m_workbook.cell(row, column, &error);
-        if (!value)
-            throw Failure{error};
-        if (value->kind == CellValue::Kind::Error)
-            throw Failure{
-                QStringLiteral("单元格 %1 含错误值 %2。").arg(cellName(row, column), value->text)};
-        return std::move(*value);
-    }
-
-    QString text(int row, int column) { return value(row, column).toText(); }
-
-private:
-    Workbook &m_workbook;
-};
-
-std::optional<double> markerAsNumber(const QString &marker)
-{
-    bool ok = false;
-    const double number = marker.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
-// TRUE or FALSE in any case, or a number (0 is false), as spreadsheets read them.
-std::optional<bool> markerAsBoolean(const QString &marker)
-{
-    const QString text = marker.trimmed();
-    if (text.compare(u"TRUE", Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(u"FALSE", Qt::CaseInsensitive) == 0)
-        return false;
-    if (const auto number = markerAsNumber(text))
-        return *number != 0;
-    return std::nullopt;
-}
-
-// A date "2024-03-01" or "2024/3/1", with or without a time "8:30" or
-// "08:30:00", or a time alone; the texts a date cell gives read back.
-std::optional<QDateTime> markerAsDate(const QString &marker)
-{
-    const QStringList parts = marker.trimmed().split(u' ', Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.size() > 2)
-        return std::nullopt;
-    const auto time = [](const QString &text) {
-        const QTime t = QTime::fromString(text, QStringLiteral("H:m:s"));
-        return t.isValid() ? t : QTime::fromString(text, QStringLiteral("H:m"));
+        int code;
+        const char *why;
     };
-    QDate date = QDate::fromString(parts[0], QStringLiteral("yyyy-M-d"));
-    if (!date.isValid())
-        date = QDate::fromString(parts[0], QStringLiteral("yyyy/M/d"));
-    if (!date.isValid() && parts.size() == 1) {
-        const QTime alone = time(parts[0]);
-        if (alone.isValid())
-            return QDateTime(QDate(1899, 12, 30), alone, Qt::UTC);
-    }
-    const QTime t = parts.size() == 2 ? time(parts[1]) : QTime(0, 0);
-    if (!date.isValid() || !t.isValid())
-        return std::nullopt;
-    return QDateTime(date, t, Qt::UTC);
-}
-
-// Whether the answer cell of a true/false row equals the marker, compared as
-// values: a cell that is a number, truth value or date against the marker read
-// so.
-bool equalsMarker(const CellValue &cell, const QString &marker, const QString &where)
-{
-    const auto unreadable = [&](const char *kind) {
-        return Failure{QStringLiteral("单元格 %1 是%2，判断标记“%3”不能读作%2。")
-                           .arg(where, QString::fromUtf8(kind), marker)};
+    static const Cause causes[] = {
+        {SQLITE_BUSY, "题库正被其他程序使用。"},
+        {SQLITE_LOCKED, "题库正被其他程序使用。"},
+        {SQLITE_READONLY, "题库文件是只读的，不能写入。"},
+        {SQLITE_PERM, "没有写入题库文件的权限。"},
+        {SQLITE_CORRUPT, "题库文件已损坏。"},
+        {SQLITE_NOTADB, "题库文件已损坏。"},
+        {SQLITE_FULL, "磁盘已满。"},
+        {SQLITE_IOERR, "读写题库文件时发生磁盘错误。"},
+        {SQLITE_CANTOPEN, "无法打开题库文件。"},
     };
-    switch (cell.kind) {
-    case CellValue::Kind::Empty:
-        return marker.isEmpty();
-    case CellValue::Kind::Text:
-        return cell.text == marker;
-    case CellValue::Kind::Number: {
-        const auto number = markerAsNumber(marker);
-        if (!number)
-            throw unreadable("数值");
-        // Equal also when equal as shown: 0.1+0.2 is 0.3.
-        return cell.number == *number || numberText(cell.number) == numberText(*number);
+    for (const Cause &cause : causes) {
+        if (sqliteText.startsWith(QString::fromUtf8(sqlite3_errstr(cause.code))))
+            return QString::fromUtf8(cause.why);
     }
-    case CellValue::Kind::Boolean: {
-        const auto boolean = markerAsBoolean(marker);
-        if (!boolean)
-            throw unreadable("逻辑值");
-        return cell.boolean == *boolean;
-    }
-    case CellValue::Kind::Date: {
-        const auto date = markerAsDate(marker);
-        if (!date)
-            throw unreadable("日期");
-        return cell.dateTime == *date;
-    }
-    case CellValue::Kind::Error:
-        break;
-    }
-    throw Failure{QStringLiteral("单元格 %1 含错误值 %2。").arg(where, cell.text)};
+    return {};
 }
 
-struct Parameters
+qint64 steadyMilliseconds()
 {
-    QString separator; // P1
-    QString marker;    // P2
-    QString equalText; // Q2
-    QString otherText; // Q3
-};
-
-void readOptions(RowReader &reader, int row, const QString &separator, Question &q)
-{
-    const std::array<QString *, 6> fields{&q.A, &q.B, &q.C, &q.D, &q.E, &q.F};
-    if (separator.isEmpty()) {
-        for (int i = 0; i < 6; ++i)
-            *fields[std::size_t(i)] = reader.text(row, ColumnOptions + i);
-        return;
-    }
-    const QStringList parts = reader.text(row, ColumnOptions).split(separator, Qt::KeepEmptyParts);
-    if (parts.size() < 3)
-        throw Failure{QStringLiteral("单元格 %1 按分隔符“%2”只分出 %3 个选项，至少要 3 个。")
-                          .arg(cellName(row, ColumnOptions), separator)
-                          .arg(parts.size())};
-    for (qsizetype i = 0; i < parts.size() && i < 6; ++i)
-        *fields[std::size_t(i)] = parts[i];
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-Question readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p)
-{
-    Question q;
-    q.题号 = reader.text(row, ColumnNumber);
-    q.知识点 = reader.text(row, ColumnPoint);
-    q.题型 = typeCodeFromName(typeText);
-    q.题干 = reader.text(row, ColumnStem);
-    if (typeText.startsWith(u'判')) {
-        const bool equal =
-            equalsMarker(reader.value(row, ColumnAnswer), p.marker, cellName(row, ColumnAnswer));
-        q.答案 = equal ? p.equalText : p.otherText;
-    } else {
-        q.答案 = reader.text(row, ColumnAnswer);
-    }
-    q.解析 = reader.text(row, ColumnNote);
-    q.出处 = reader.text(row, ColumnSource);
-    if (typeText.size() >= 2 && typeText.at(1) == u'选')
-        readOptions(reader, row, p.separator, q);
-    return q;
-}
-
-// A question read from the workbook, and its row.
-struct ReadRow
-{
-    int row = 0;
-    Question question;
-};
-using Batch = std::vector<ReadRow>;
-
-// What a read row holds in memory, roughly.
-qsizetype bytesOf(const ReadRow &r)
-{
-    const Question &q = r.question;
-    qsizetype chars = 0;
-    for (const QString *text : {&q.题号, &q.题干, &q.A, &q.B, &q.C, &q.D, &q.E, &q.F, &q.答案,
-                                &q.知识点, &q.解析, &q.出处})
-        chars += text->size();
-    return qsizetype(sizeof(ReadRow)) + 2 * chars;
-}
-
-// Reads the workbook's questions on a thread of its own, ahead of the caller,
-// so that reading and storing overlap. The rows wait in a queue bounded in
-// bytes, so memory stays flat whatever the size of the workbook: at most about
-// three of the largest rows a sheet may hold (one being read, one waiting, one
-// being stored).
-class ReadAhead
-{
-public:
-    // Rows go on in batches, to spare both threads a handover per row.
-    static constexpr qsizetype BatchBytes = 256 * 1024;
-    static constexpr qsizetype MaxQueuedBytes = 4 * 1024 * 1024;
-
-    explicit ReadAhead(Workbook &workbook)
-        : m_thread([this, &workbook] { read(workbook); })
-    {
-    }
-    // Stops the reading where it is, whenever the caller gives up.
-    ~ReadAhead()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    ReadAhead(const ReadAhead &) = delete;
-    ReadAhead &operator=(const ReadAhead &) = delete;
-
-    // The next rows in order; false once every row read has been taken.
-    bool next(Batch *batch)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_finished || !m_queue.empty(); });
-        if (m_queue.empty())
-            return false;
-        *batch = std::move(m_queue.front().rows);
-        m_queuedBytes -= m_queue.front().bytes;
-        m_queue.pop_front();
-        m_changed.notify_all();
-        return true;
-    }
-
-    // Once next() has returned false: the row counter where reading ended (the
-    // first blank row, or the row that failed) and, after a failure, why.
-    int endRow() const { return m_endRow; }
-    const std::optional<QString> &failure() const { return m_failure; }
-
-private:
-    struct Queued
-    {
-        Batch rows;
-        qsizetype bytes = 0;
-    };
-
-    // The parameter cells, then the questions down to the first blank type text.
-    void read(Workbook &workbook)
-    {
-        RowReader reader(workbook);
-        int row = FirstQuestionRow;
-        Queued batch;
-        try {
-            Parameters p;
-            p.separator = reader.text(1, ColumnSeparator);
-            p.marker = reader.text(2, ColumnMarker);
-            p.equalText = reader.text(2, ColumnAnswerTexts);
-            p.otherText = reader.text(3, ColumnAnswerTexts);
-
-            for (;; ++row) {
-                const QString typeText = reader.text(row, ColumnType);
-                if (isBlankTypeText(typeText))
-                    break;
-                batch.rows.push_back({row, readQuestion(reader, row, typeText, p)});
-                batch.bytes += bytesOf(batch.rows.back());
-                if (batch.bytes >= BatchBytes && !push(std::exchange(batch, {})))
-                    return;
-            }
-        } catch (const Failure &failure) {
-            m_failure = failure.detail;
-        } catch (const std::exception &e) { // out of memory
-            m_failure = QString::fromUtf8(e.what());
-        }
-        // The rows above a failure go on too: storing one of them may fail first.
-        if (!batch.rows.empty() && !push(std::move(batch)))
-            return;
-        m_endRow = row;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_changed.notify_all();
-    }
-
-    // Waits for room; false when the caller has stopped.
-    bool push(Queued batch)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] {
-            return m_stopped || m_queue.empty() || m_queuedBytes + batch.bytes <= MaxQueuedBytes;
-        });
-        if (m_stopped)
-            return false;
-        m_queuedBytes += batch.bytes;
-        m_queue.push_back(std::move(batch));
-        m_changed.notify_all();
-        return true;
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Queued> m_queue;
-    qsizetype m_queuedBytes = 0;
-    bool m_finished = false;
-    bool m_stopped = false;
-    // Written by the reading thread before it finishes.
-    int m_endRow = 0;
-    std::optional<QString> m_failure;
-    std::thread m_thread; // last, so that it starts with everything else in place
-};
 
 } // namespace
 
-bool isBlankTypeText(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!isTrimmed(c))
-            return false;
-    }
-    return true;
-}
-
 ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyFirst,
-                            const ImportProgress &progress)
+                            const ImportProgress &progress, const ImportClock &clock)
 {
     ImportResult result;
-    int row = 0;
     QString error;
-    const auto failed = [&](const QString &detail) {
+    if (!bank.beginTransaction(&error)) {
+        result.detail = error;
+        result.bankFailure = bankFailureOf(error);
+        return result;
+    }
+    // ofBank: SQLite's failure, which may be one of the bank rather than the row.
+    const auto failed = [&](int row, const QString &detail, bool ofBank) {
         bank.rollbackTransaction();
         result.row = row;
         result.detail = detail;
+        if (ofBank)
+            result.bankFailure = bankFailureOf(detail);
         return result;
     };
+    if (emptyFirst && !bank.clearBank(&error))
+        return failed(0, error, true);
 
-    if (!bank.beginTransaction(&error)) {
-        result.detail = error;
-        return result;
-    }
-    if (emptyFirst && !bank.resetBankForImport(&error))
-        return failed(error);
-    const std::unique_ptr<Workbook> workbook = openWorkbook(path, &error);
-    if (!workbook)
-        return failed(error);
-
-    QElapsedTimer sinceProgress;
-    const ImportProgress throttled = [&](const QString &number, int stored) {
-        if (progress &&
-            (!sinceProgress.isValid() || sinceProgress.elapsed() >= ProgressIntervalMs)) {
-            sinceProgress.start();
-            return progress(number, stored);
-        }
-        return true;
+    const auto cancelled = [&](int row) {
+        result.cancelled = true;
+        return failed(row, QString(), false);
     };
+    const ImportClock now = clock ? clock : steadyMilliseconds;
+    std::optional<qint64> reported;
+    const auto report = [&](const QString &number, int stored) {
+        if (!progress)
+            return true;
+        const qint64 time = now();
+        if (reported && time - *reported < ProgressIntervalMs)
+            return true;
+        reported = time;
+        return progress(number, stored);
+    };
+    int stored = 0;
 
-    // Parameter cells are read with the rows, so a failure there is one of row 2.
-    row = FirstQuestionRow;
+    ReadEnd end;
     {
-        ReadAhead rows(*workbook);
+        ReadAhead rows([&path](const RowSink &sink) { return readQuestions(path, sink); });
         Batch batch;
-        while (rows.next(&batch)) {
+        for (;;) {
+            const ReadAhead::Next next = rows.next(&batch, ProgressIntervalMs);
+            if (next == ReadAhead::Next::Finished)
+                break;
+            if (next == ReadAhead::Next::Waiting) {
+                if (progress && !progress(QString(), stored))
+                    return cancelled(FirstQuestionRow + stored);
+                continue;
+            }
             for (const ReadRow &r : batch) {
-                if (!throttled(r.question.题号, r.row - FirstQuestionRow)) {
-                    row = r.row;
-                    result.cancelled = true;
-                    return failed(QString());
-                }
-                if (!bank.appendQuestion(r.question, &error)) {
-                    row = r.row;
-                    return failed(error);
-                }
+                if (!report(r.question.题号, stored))
+                    return cancelled(r.row);
+                if (!bank.appendQuestion(r.question, &error))
+                    return failed(r.row, error, true);
+                ++stored;
             }
         }
-        row = rows.endRow();
-        if (rows.failure())
-            return failed(*rows.failure());
+        end = rows.end();
     }
+    if (end.failure)
+        return failed(end.row, *end.failure, false);
     if (!bank.commitTransaction(&error))
-        return failed(error);
+        return failed(end.row, error, true);
     result.ok = true;
-    result.count = row - FirstQuestionRow;
+    result.count = end.row - FirstQuestionRow;
     return result;
 }
 
@@ -416,8 +123,10 @@ QString importSuccessMessage(int count)
     return QStringLiteral("已成功导入 ") + QString::number(count) + QStringLiteral(" 条记录！");
 }
 
-QString importFailureMessage(int row)
+QString importFailureMessage(const ImportResult &result)
 {
-    return QStringLiteral("在导入到第") + QString::number(row) +
+    if (!result.bankFailure.isEmpty())
+        return QStringLiteral("导入失败，题库未做任何改动：") + result.bankFailure;
+    return QStringLiteral("在导入到第") + QString::number(result.row) +
            QStringLiteral("行时发生错误，请检查!！");
 }

@@ -13,25 +13,19 @@ class QuestionBank;
 //      file dialog ends the command with nothing changed;
 //   2. closes the grid's view aq_t;
 //   3. calls importWorkbook(bank, file, answer == Yes, progress), where progress
-//      sets the window caption to the 题号 text it is given;
+//      sets the window caption to the 题号 text it is given and lets the window
+//      repaint;
 //   4. sets the caption to ProductTitle; on success shows
 //      importSuccessMessage(result.count) and reopens aq_t; on failure shows
-//      importFailureMessage(result.row) (the bank is then exactly as before, so
+//      importFailureMessage(result) (the bank is then exactly as before, so
 //      reopening aq_t shows it unchanged).
 //
 // The import is all or nothing: emptying the bank (when asked) and every row
 // are one transaction, committed only when the data has ended well.
 //
-// The workbook's rows are read on a thread of their own, a little ahead of the
-// storing; the bank and the progress are used only on the calling thread.
-//
-// Cells give their texts as CellValue::toText() writes them. A cell holding an
-// error value fails its row. The answer cell of a true/false row is compared
-// with the marker P2 as a value: a text exactly, an empty cell as empty text,
-// a number with the marker read as a decimal number, a truth value with the
-// marker read as TRUE or FALSE (any case) or a number (0 is false), a date
-// with the marker read as yyyy-M-d or yyyy/M/d, with or without H:m or H:m:s,
-// or as a time alone; a marker that cannot be read so fails the row.
+// The workbook is opened and its rows are read (questionrows.h) on a thread of
+// their own, a little ahead of the storing (readahead.h); the bank and the
+// progress are used only on the calling thread.
 
 struct ImportResult
 {
@@ -40,24 +34,28 @@ struct ImportResult
     // On failure the row counter: 0 before the workbook was open, 2 while the
     // parameter cells were read, else the worksheet row being imported.
     int row = 0;
-    QString detail;         // the reader's or SQLite's own message
+    QString detail; // the reader's or SQLite's own message
+    // When the bank itself failed (locked, read-only, damaged, disk full…)
+    // rather than a row: why, in Chinese. Empty otherwise.
+    QString bankFailure;
     bool cancelled = false; // the progress asked to stop; nothing was stored
 };
 
-// Given each row's 题号 text and how many rows were stored before it, at most
-// every ProgressIntervalMs (and for the first row), on the calling thread.
-// Answering false cancels the import.
+// Given each row's 题号 text while it is stored and how many rows were stored
+// before it, at most every ProgressIntervalMs (and for the first row); and,
+// while no new row is ready (the workbook is still being opened, say), a null
+// text every ProgressIntervalMs, so that the caller's window can repaint.
+// Always on the calling thread. Answering false cancels the import.
 using ImportProgress = std::function<bool(const QString &questionNumber, int rowsStored)>;
 inline constexpr int ProgressIntervalMs = 30;
+// Milliseconds from any fixed start; a steady clock unless a test sets one.
+using ImportClock = std::function<qint64()>;
 
 ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyFirst,
-                            const ImportProgress &progress = {});
+                            const ImportProgress &progress = {}, const ImportClock &clock = {});
 
 // "已成功导入 N 条记录！"
 QString importSuccessMessage(int count);
-// "在导入到第R行时发生错误，请检查!！"
-QString importFailureMessage(int row);
-
-// Whether a type text ends the data: empty once spaces and control characters
-// are trimmed from both ends.
-bool isBlankTypeText(const QString &text);
+// "在导入到第R行时发生错误，请检查!！" for a failed row; for a failure of the
+// bank itself, one naming its cause.
+QString importFailureMessage(const ImportResult &result);

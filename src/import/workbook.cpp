@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 CellValue CellValue::makeText(QString text)
 {
@@ -135,20 +140,35 @@ QString protectedWorkbookMessage(const QString &path)
 
 std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = notWorkbookMessage(path, file.errorString());
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = notWorkbookMessage(path, why);
         return nullptr;
-    }
+    };
+    // Opened without waiting, so that a pipe or a device is refused, not read
+    // forever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return fail(QStringLiteral("它不是普通文件。"));
     const QByteArray head = file.read(8);
     file.close();
 
     // Both an .xls and a password-protected .xlsx are OLE compound files.
     static const QByteArray Ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    QString why;
+    std::unique_ptr<Workbook> workbook;
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-        return openXlsxWorkbook(path, error);
-    if (head == Ole)
-        return openXlsWorkbook(path, error);
-    *error = notWorkbookMessage(path, QStringLiteral("它既不是 .xlsx 也不是 .xls 文件。"));
-    return nullptr;
+        workbook = openXlsxWorkbook(path, &why);
+    else if (head == Ole)
+        workbook = openXlsWorkbook(path, &why);
+    else
+        return fail(QStringLiteral("它既不是 .xlsx 也不是 .xls 文件。"));
+    if (!workbook && error)
+        *error = why;
+    return workbook;
 }

@@ -39,8 +39,9 @@ QString numberText(double number);
 
 // A date or date-time from an Excel serial day number; nullopt outside the years
 // 1900 to 9999. In the 1900 system serial 1 is 1900-01-01 and the phantom
-// 1900-02-29 (serial 60) reads as 1900-02-28; in the 1904 system serial 0 is
-// 1904-01-01. Rounded to the second.
+// 1900-02-29 (serial 60) reads as 1900-02-28; in the 1904 system serial 1 is
+// 1904-01-02. In both systems a serial below 1 is a time of day alone (on
+// 1899-12-30), as a time cell holds it, never 1904-01-01. Rounded to the second.
 std::optional<QDateTime> dateTimeFromSerial(double serial, bool system1904);
 
 // A workbook opened for reading the cells of its active sheet. Rows and columns
@@ -51,7 +52,7 @@ public:
     virtual ~Workbook() = default;
 
     // The value of a cell of the active sheet; nullopt with the reader's message
-    // in *error when the file turns out to be broken at that point.
+    // in *error (when given) when the file turns out to be broken at that point.
     virtual std::optional<CellValue> cell(int row, int column, QString *error) = 0;
 };
 
@@ -68,8 +69,9 @@ public:
 // the number 1 or 0. The sheet is read whole when the file is opened.
 //
 // Anything else (.csv, .ods, a text file, a password-protected workbook, a
-// broken or hostile zip) fails with a message that says the file cannot be read
-// as a workbook.
+// broken or hostile zip, and whatever is not a regular file: a pipe, a device,
+// a folder) fails with a message in *error, when given, that says the file
+// cannot be read as a workbook.
 std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error);
 
 // The longest cell text a workbook may hold, in UTF-8 bytes.

@@ -1,5 +1,6 @@
 #include "import/xlsxparts.h"
 
+#include "common/hexdigit.h"
 #include "import/workbook.h"
 #include "import/xmlparser.h"
 
@@ -238,18 +239,6 @@ private:
     bool m_inPhonetic = false;
 };
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool readRelationships(ZipArchive &zip, const QString &sourcePart, QList<Relationship> *result,
@@ -360,7 +349,7 @@ QString decodeEscapes(const QString &text)
         int code = 0;
         bool valid = text.at(at + 6) == u'_';
         for (int k = 2; valid && k < 6; ++k) {
-            const int digit = hexValue(text.at(at + k));
+            const int digit = hexDigit(text.at(at + k));
             valid = digit >= 0;
             code = code * 16 + digit;
         }

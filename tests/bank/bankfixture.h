@@ -1,14 +1,80 @@
 #pragma once
 
-// A real bank file in a temporary directory, for tests that need questions.
+// A real bank file in a temporary directory, for tests that need questions,
+// and ways to look at or change a bank file behind the program's back.
 
 #include "bank/questionbank.h"
 
+#include <QAtomicInteger>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
+
+// Runs f on a connection of the test's own to the file, as another program would.
+template <typename F> auto withBankConnection(const QString &path, F f)
+{
+    static QAtomicInteger<int> counter;
+    const QString name = QStringLiteral("test-%1").arg(counter.fetchAndAddRelaxed(1));
+    decltype(f(std::declval<QSqlDatabase &>())) result{};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        result = f(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// Runs one statement; false, with the engine's text in *error if given, when it fails.
+inline bool runOnBank(const QString &path, const QString &statement, QString *error = nullptr)
+{
+    return withBankConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (db.open() && query.exec(statement))
+            return true;
+        if (error)
+            *error = db.isOpen() ? query.lastError().text() : db.lastError().text();
+        return false;
+    });
+}
+
+// The first value a statement yields; invalid when it yields none or fails.
+inline QVariant peek(const QString &path, const QString &statement)
+{
+    return withBankConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        return db.open() && query.exec(statement) && query.next() ? query.value(0) : QVariant();
+    });
+}
+
+// Every stored question by id, as "题号|知识点|题型|题干|答案|解析|出处|A|B|C|D|E|F"
+// with "|fixed" when flagged; an unset field shows as ∅.
+inline QStringList storedRows(const QString &path)
+{
+    return withBankConnection(path, [&](QSqlDatabase &db) {
+        if (!db.open())
+            return QStringList{QStringLiteral("cannot open the bank")};
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("select 题号, 知识点, 题型, 题干, 答案, 解析, 出处, A, B, C, D, "
+                                  "E, F, 固定组卷 from t order by id"));
+        QStringList rows;
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < 13; ++i)
+                fields << (query.value(i).isNull() ? QStringLiteral("∅")
+                                                   : query.value(i).toString());
+            if (query.value(13).toInt() != 0)
+                fields << QStringLiteral("fixed");
+            rows << fields.join(u'|');
+        }
+        return rows;
+    });
+}
 
 class BankFixture
 {

@@ -23,6 +23,7 @@ void TestCliInit::testInitMakesABankTheProgramOpens()
     const CliRun r = runCli(dir.path(), {QStringLiteral("init")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("已新建空题库 tkb.mdb。\n"));
+    QCOMPARE(r.err, QString());
 
     QuestionBank bank;
     QString error;
@@ -50,7 +51,8 @@ void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
 
     const CliRun r = runCli(dir.path(), {QStringLiteral("init")});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.out, QStringLiteral("tkb.mdb 已存在，未做任何改动。\n"));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QStringLiteral("tkb.mdb 已存在，未做任何改动。\n"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
 }
@@ -58,7 +60,10 @@ void TestCliInit::testInitRefusesAnExistingBankAndChangesNothing()
 void TestCliInit::testInitWithArgumentsIsAUsageError()
 {
     QTemporaryDir dir;
-    QCOMPARE(runCli(dir.path(), {QStringLiteral("init"), QStringLiteral("x.mdb")}).exitCode, 2);
+    const CliRun r = runCli(dir.path(), {QStringLiteral("init"), QStringLiteral("x.mdb")});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QString());
+    QVERIFY(!r.err.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tkb.mdb"))));
 }
 

@@ -3,7 +3,6 @@
 #include "bankfixture.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -40,24 +39,6 @@ QList<qint64> idsOf(const QList<Question> &questions)
     return ids;
 }
 
-// Runs a statement on the file through a connection of the test's own.
-QVariant peek(const QString &path, const QString &statement)
-{
-    QVariant result;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(statement) && q.next())
-                result = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return result;
-}
-
 } // namespace
 
 class TestQuestionBank : public QObject
@@ -82,11 +63,9 @@ private slots:
     void testIdsAreNeverReusedAfterClearing();
     void testFailedImportTransactionLeavesNothing();
 
-    void testSelectionTakesAllNonFlaggedWhenNExceedsThem();
-    void testSelectionNeverPutsAQuestionTwice_data();
-    void testSelectionNeverPutsAQuestionTwice();
-    void testSeededSelectionRepeatsAndUnseededDiffers();
-    void testSelectionIsUniformOverQuestionsAndOrders();
+    void testPaperReadsSplitATypeIntoCandidatesAndFlagged();
+    void testQuestionsByIdsComeInTheOrderAsked();
+    void testSnapshotKeepsOtherWritersOutUntilItEnds();
 
     void testStatisticsGroupings_data();
     void testStatisticsGroupings();
@@ -299,8 +278,8 @@ void TestQuestionBank::testClearFixedFlagsEmptiesTheFixedCounts()
     QVERIFY(f.bank().clearFixedFlags(&error));
     QCOMPARE(f.bank().countFixedPerType(&error), Counts{});
     QCOMPARE(f.bank().countAllPerType(&error), (Counts{{0, 2}, {1, 2}}));
-    QRandomGenerator random(1);
-    QCOMPARE(f.bank().selectQuestionsForType(0, 10, true, random, &error)->size(), 2);
+    QCOMPARE(f.bank().candidateIds(0, &error)->size(), 2);
+    QCOMPARE(f.bank().fixedQuestions(0, &error)->size(), 0);
 }
 
 void TestQuestionBank::testCountsGroupEveryTypeCodeIncludingUnknownOnes()
@@ -328,12 +307,10 @@ void TestQuestionBank::testQuestionOfUnknownTypeIsNeverListedNorSelected()
     QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{known});
     QCOMPARE(f.bank().listedIds(QStringLiteral("填空"), &error), QList<qint64>{});
     QCOMPARE(f.bank().countAllPerType(&error), (Counts{{-1, 2}, {0, 1}}));
-    QRandomGenerator random(7);
-    for (int k = 0; k < QuestionTypeCount; ++k) {
-        const auto rows = f.bank().selectQuestionsForType(k, 100, true, random, &error);
-        QVERIFY(rows);
-        for (const Question &q : *rows)
-            QCOMPARE(q.id, known);
+    for (int type = 0; type < QuestionTypeCount; ++type) {
+        QCOMPARE(f.bank().candidateIds(type, &error),
+                 type == 0 ? QList<qint64>{known} : QList<qint64>{});
+        QCOMPARE(f.bank().fixedQuestions(type, &error)->size(), 0);
     }
 }
 
@@ -391,110 +368,78 @@ void TestQuestionBank::testFailedImportTransactionLeavesNothing()
     const qint64 kept = f.add(0, QStringLiteral("旧"));
     QString error;
     QVERIFY(f.bank().beginTransaction(&error));
-    QVERIFY(f.bank().resetBankForImport(&error));
+    QVERIFY(f.bank().clearBank(&error));
     f.add(1, QStringLiteral("新"));
+    {
+        // A snapshot inside the transaction neither commits nor ends it.
+        const auto snapshot = f.bank().readSnapshot(&error);
+        QVERIFY2(snapshot, qPrintable(error));
+        QCOMPARE(f.bank().candidateIds(0, &error), QList<qint64>{});
+    }
     f.bank().rollbackTransaction();
     QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{kept});
 }
 
-void TestQuestionBank::testSelectionTakesAllNonFlaggedWhenNExceedsThem()
+void TestQuestionBank::testPaperReadsSplitATypeIntoCandidatesAndFlagged()
 {
     BankFixture f;
     QVERIFY(f.setUp());
-    QSet<qint64> plain;
-    for (int i = 0; i < 5; ++i)
-        plain.insert(f.add(1, QStringLiteral("多选 %1").arg(i)));
-    f.add(1, QStringLiteral("固定"), true);
+    const qint64 plain1 = f.add(1, QStringLiteral("p1"));
+    const qint64 fixed1 = f.add(1, QStringLiteral("f1"), true);
     f.add(0, QStringLiteral("别的题型"));
-    QRandomGenerator random(3);
+    const qint64 plain2 = f.add(1, QStringLiteral("p2"));
+    const qint64 fixed2 = f.add(1, QStringLiteral("f2"), true);
+
     QString error;
-    const auto rows = f.bank().selectQuestionsForType(1, 50, false, random, &error);
+    QCOMPARE(f.bank().candidateIds(1, &error), (QList<qint64>{plain1, plain2}));
+    const auto fixed = f.bank().fixedQuestions(1, &error);
+    QVERIFY2(fixed, qPrintable(error));
+    QCOMPARE(idsOf(*fixed), (QList<qint64>{fixed1, fixed2}));
+    QCOMPARE(fixed->first().题干, QStringLiteral("f1"));
+    QVERIFY(fixed->first().固定组卷);
+    QCOMPARE(f.bank().candidateIds(2, &error), QList<qint64>{});
+    QCOMPARE(f.bank().fixedQuestions(2, &error)->size(), 0);
+}
+
+void TestQuestionBank::testQuestionsByIdsComeInTheOrderAsked()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const qint64 a = f.add(0, QStringLiteral("a"));
+    const qint64 b = f.add(-1, QStringLiteral("b")); // no type name: still read
+    const qint64 c = f.add(3, QStringLiteral("c"), true);
+    QString error;
+    QVERIFY(f.bank().deleteQuestion(a, &error));
+
+    const auto rows = f.bank().questionsByIds({c, a, b}, &error);
     QVERIFY2(rows, qPrintable(error));
-    const QList<qint64> ids = idsOf(*rows);
-    QCOMPARE(QSet<qint64>(ids.begin(), ids.end()), plain);
-    QCOMPARE(ids.size(), 5);
+    QCOMPARE(idsOf(*rows), (QList<qint64>{c, b}));
+    QCOMPARE(rows->at(0).题干, QStringLiteral("c"));
+    QCOMPARE(rows->at(0).题型, 3);
+    QCOMPARE(rows->at(1).题型, -1);
+    QCOMPARE(f.bank().questionsByIds({}, &error)->size(), 0);
 }
 
-void TestQuestionBank::testSelectionNeverPutsAQuestionTwice_data()
+void TestQuestionBank::testSnapshotKeepsOtherWritersOutUntilItEnds()
 {
-    QTest::addColumn<int>("n");
-    QTest::addColumn<bool>("addFixed");
-    QTest::addColumn<int>("randomRows");
-
-    // The bank holds 4 questions of the type, 2 of them flagged.
-    QTest::newRow("n 10 with fixed") << 10 << true << 2;
-    QTest::newRow("n 1 with fixed") << 1 << true << 1;
-    QTest::newRow("n 10 without fixed") << 10 << false << 2;
-    QTest::newRow("n 0 with fixed") << 0 << true << 0;
-}
-
-void TestQuestionBank::testSelectionNeverPutsAQuestionTwice()
-{
-    QFETCH(int, n);
-    QFETCH(bool, addFixed);
-    QFETCH(int, randomRows);
     BankFixture f;
     QVERIFY(f.setUp());
-    const qint64 fixed1 = f.add(2, QStringLiteral("f1"), true);
-    f.add(2, QStringLiteral("p1"));
-    const qint64 fixed2 = f.add(2, QStringLiteral("f2"), true);
-    f.add(2, QStringLiteral("p2"));
+    const qint64 id = f.add(0, QStringLiteral("一"));
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.path()).constData(), &other), SQLITE_OK);
+    const char *flag = "update t set 固定组卷=1";
 
     QString error;
-    for (quint32 seed = 0; seed < 20; ++seed) {
-        QRandomGenerator random(seed);
-        const auto rows = f.bank().selectQuestionsForType(2, n, addFixed, random, &error);
-        QVERIFY2(rows, qPrintable(error));
-        const QList<qint64> ids = idsOf(*rows);
-        QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());
-        QCOMPARE(ids.size(), randomRows + (addFixed ? 2 : 0));
-        for (qsizetype i = 0; i < randomRows; ++i)
-            QVERIFY(!rows->at(i).固定组卷);
-        if (addFixed)
-            QCOMPARE(ids.mid(randomRows), (QList<qint64>{fixed1, fixed2}));
+    {
+        const auto snapshot = f.bank().readSnapshot(&error);
+        QVERIFY2(snapshot, qPrintable(error));
+        QCOMPARE(f.bank().candidateIds(0, &error), QList<qint64>{id});
+        QCOMPARE(sqlite3_exec(other, flag, nullptr, nullptr, nullptr), SQLITE_BUSY);
+        QCOMPARE(f.bank().fixedQuestions(0, &error)->size(), 0);
     }
-}
-
-void TestQuestionBank::testSeededSelectionRepeatsAndUnseededDiffers()
-{
-    BankFixture f;
-    QVERIFY(f.setUp());
-    QVERIFY(f.bank().beginTransaction(nullptr));
-    for (int i = 0; i < 200; ++i)
-        f.add(0, QString::number(i));
-    QVERIFY(f.bank().commitTransaction(nullptr));
-
-    QString error;
-    auto draw = [&](QRandomGenerator random) {
-        return idsOf(f.bank().selectQuestionsForType(0, 20, false, random, &error).value());
-    };
-    const QList<qint64> seeded = draw(QRandomGenerator(2024));
-    QCOMPARE(seeded.size(), 20);
-    QCOMPARE(draw(QRandomGenerator(2024)), seeded);
-    QVERIFY(draw(QRandomGenerator(2025)) != seeded);
-    QVERIFY(draw(QRandomGenerator::securelySeeded()) != draw(QRandomGenerator::securelySeeded()));
-}
-
-void TestQuestionBank::testSelectionIsUniformOverQuestionsAndOrders()
-{
-    BankFixture f;
-    QVERIFY(f.setUp());
-    const QList<qint64> ids{f.add(0, QStringLiteral("a")), f.add(0, QStringLiteral("b")),
-                            f.add(0, QStringLiteral("c"))};
-    QRandomGenerator random(99);
-    QString error;
-    QHash<qint64, int> picked;
-    for (int i = 0; i < 3000; ++i)
-        picked[f.bank().selectQuestionsForType(0, 1, false, random, &error)->first().id]++;
-    for (qint64 id : ids)
-        QVERIFY2(picked[id] > 900 && picked[id] < 1100, qPrintable(QString::number(picked[id])));
-
-    QHash<QList<qint64>, int> orders;
-    for (int i = 0; i < 600; ++i)
-        orders[idsOf(*f.bank().selectQuestionsForType(0, 3, false, random, &error))]++;
-    QCOMPARE(orders.size(), 6);
-    for (int count : std::as_const(orders))
-        QVERIFY(count > 60);
+    QCOMPARE(sqlite3_exec(other, flag, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    QCOMPARE(f.bank().candidateIds(0, &error), QList<qint64>{});
 }
 
 void TestQuestionBank::testStatisticsGroupings_data()

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "bank/bankfixture.h"
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,18 +59,7 @@ public:
     }
 
     // Breaks the bank behind its back, so its next statement fails.
-    bool dropQuestionTable()
-    {
-        const QString name = QStringLiteral("fixture-breaker");
-        bool dropped = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(bankPath());
-            dropped = db.open() && QSqlQuery(db).exec(QStringLiteral("DROP TABLE t"));
-        }
-        QSqlDatabase::removeDatabase(name);
-        return dropped;
-    }
+    bool dropQuestionTable() { return runOnBank(bankPath(), QStringLiteral("DROP TABLE t")); }
 
     void set(const QString &key, const QString &value) { QVERIFY(m_ini.writeString(key, value)); }
     void set(const QString &key, int value) { QVERIFY(m_ini.writeInteger(key, value)); }

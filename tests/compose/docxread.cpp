@@ -51,6 +51,14 @@ void readRunProperties(QXmlStreamReader &xml, DocxRun &run)
         } else if (xml.name() == u"b") {
             const auto value = attributes.value(QLatin1StringView("w:val"));
             run.bold = value.isEmpty() || value == u"1" || value == u"true";
+        } else if (xml.name() == u"i") {
+            run.italic = true;
+        } else if (xml.name() == u"strike") {
+            run.strike = true;
+        } else if (xml.name() == u"u") {
+            run.underline = attributes.value(QLatin1StringView("w:val")).toString();
+        } else if (xml.name() == u"color") {
+            run.color = attributes.value(QLatin1StringView("w:val")).toString();
         }
         xml.skipCurrentElement();
     }
@@ -137,6 +145,47 @@ std::optional<QList<DocxParagraph>> readDocxParagraphs(const QString &path, QStr
         return std::nullopt;
     }
     return parseDocumentXml(*data, error);
+}
+
+QList<QHash<QString, QString>> elementAttributes(const QByteArray &data, QStringView name)
+{
+    QList<QHash<QString, QString>> found;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != name)
+            continue;
+        QHash<QString, QString> attributes;
+        for (const QXmlStreamAttribute &attribute : xml.attributes())
+            attributes.insert(attribute.qualifiedName().toString(), attribute.value().toString());
+        found.append(attributes);
+    }
+    return found;
+}
+
+QList<QList<QStringList>> readTables(const QByteArray &data)
+{
+    QList<QList<QStringList>> tables;
+    QXmlStreamReader xml(data);
+    bool inTable = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"tbl")
+            inTable = false;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"tbl") {
+            tables.append(QList<QStringList>());
+            inTable = true;
+        } else if (inTable && xml.name() == u"tr") {
+            tables.last().append(QStringList());
+        } else if (inTable && xml.name() == u"tc") {
+            tables.last().last().append(QString());
+        } else if (inTable && xml.name() == u"t") {
+            tables.last().last().last() += xml.readElementText();
+        }
+    }
+    return tables;
 }
 
 std::optional<QString> convertWithLibreOffice(const QString &file, const QString &format,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -15,6 +16,10 @@ struct DocxRun
     QString eastAsiaFont;
     int halfPoints = 0;
     bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    QString underline; // w:u/@w:val, empty when absent
+    QString color;     // w:color/@w:val, empty when absent
 };
 
 struct DocxParagraph
@@ -35,6 +40,13 @@ std::optional<QByteArray> readZipEntry(const QString &path, const char *name);
 // or the XML is broken.
 std::optional<QList<DocxParagraph>> readDocxParagraphs(const QString &path, QString *error);
 std::optional<QList<DocxParagraph>> parseDocumentXml(const QByteArray &xml, QString *error);
+
+// The attributes (qualified names, e.g. "w:val") of every element of the
+// given local name, in document order.
+QList<QHash<QString, QString>> elementAttributes(const QByteArray &xml, QStringView name);
+
+// Every table's cell texts, row by row.
+QList<QList<QStringList>> readTables(const QByteArray &xml);
 
 // Lets LibreOffice headless convert the file (format e.g. "pdf" or
 // "txt:Text (encoded):UTF8") into outDir, with a private profile under

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +14,8 @@ class TestCliCompose : public QObject
 
 private slots:
     void testComposedPaperOpensInLibreOfficeWithHostileText();
+    void testPaperWithEveryLayoutOptionRendersToPdf_data();
+    void testPaperWithEveryLayoutOptionRendersToPdf();
     void testSeededRunsGiveByteIdenticalPapers();
     void testWrongUsage_data();
     void testWrongUsage();
@@ -52,6 +55,7 @@ void TestCliCompose::testComposedPaperOpensInLibreOfficeWithHostileText()
     const Result result = run(fixture.path(), {u"-o"_s, paper, u"--seed"_s, u"3"_s});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QString());
 
     QString error;
     const auto txt =
@@ -66,6 +70,63 @@ void TestCliCompose::testComposedPaperOpensInLibreOfficeWithHostileText()
         QVERIFY2(lines.contains(line) || lines.contains(u'\xfeff' + line),
                  qPrintable(line + u" not in:\n"_s + text));
     }
+}
+
+void TestCliCompose::testPaperWithEveryLayoutOptionRendersToPdf_data()
+{
+    QTest::addColumn<int>("paperLayout");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("mediaBox"); // width and height in points, as rounded here
+
+    QTest::newRow("A4 portrait") << 0 << 3 << u"595 842"_s;
+    QTest::newRow("A4 landscape, two columns") << 1 << 2 << u"842 595"_s;
+    QTest::newRow("A3 landscape, two columns") << 2 << 2 << u"1191 842"_s;
+}
+
+// A full-size paper with every layout option on, as a teacher would print it.
+void TestCliCompose::testPaperWithEveryLayoutOptionRendersToPdf()
+{
+    QFETCH(int, paperLayout);
+    QFETCH(int, pages);
+    QFETCH(QString, mediaBox);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    const QStringList options{u"水的沸点"_s, u"冰的熔点"_s, u"室温"_s, u"体温"_s};
+    for (int i = 1; i <= 20; ++i)
+        QVERIFY(fixture.add(0, u"下列温度中最接近事实的是第"_s + QString::number(i) + u"项"_s,
+                            options));
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY(fixture.add(2, u"声音可以在真空中传播，光也可以"_s + QString::number(i)));
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(fixture.add(3, u"简述牛顿第一定律的内容并举例说明"_s + QString::number(i)));
+    fixture.setRandomCounts(20, 0, 10, 5);
+    fixture.setOptionLayout(10, 10, 24);
+    for (const char *key : {"f0", "f2"})
+        fixture.set(QLatin1String(key), 3);
+    fixture.set(u"f3"_s, 6);
+    fixture.set(u"wdt_lineCnt"_s, 4);
+    for (const char *key :
+         {"studentLine", "scoreTable", "continuousNumbering", "alignOptions", "answerLines"})
+        fixture.set(QLatin1String(key), 1);
+    fixture.set(u"examMinutes"_s, 90);
+    fixture.set(u"bracketWidth"_s, 6);
+    fixture.set(u"paperLayout"_s, paperLayout);
+    fixture.set(u"fGYMC_FontStyle"_s, u"[fsBold]"_s);
+
+    const QString paper = fixture.path() + u"/试卷.docx"_s;
+    const Result result = run(fixture.path(), {u"-o"_s, paper, u"--seed"_s, u"7"_s});
+    QCOMPARE(result.exitCode, 0);
+    QString error;
+    const auto pdf = convertWithLibreOffice(paper, u"pdf"_s, fixture.path(), &error);
+    QVERIFY2(pdf, qPrintable(error));
+    const QString content = QString::fromLatin1(readAll(*pdf));
+    QCOMPARE(content.count(QRegularExpression(u"/Type\\s*/Page(?!s)"_s)), pages);
+    const QRegularExpressionMatch box =
+        QRegularExpression(u"/MediaBox\\s*\\[\\s*0 0 ([0-9.]+) ([0-9.]+)"_s).match(content);
+    QVERIFY(box.hasMatch());
+    QCOMPARE(QString::number(qRound(box.captured(1).toDouble())) + u' ' +
+                 QString::number(qRound(box.captured(2).toDouble())),
+             mediaBox);
 }
 
 void TestCliCompose::testSeededRunsGiveByteIdenticalPapers()
@@ -103,6 +164,7 @@ void TestCliCompose::testWrongUsage()
     QVERIFY(fixture.isReady());
     const Result result = run(fixture.path(), args);
     QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QString());
     QVERIFY(!result.err.isEmpty());
     QVERIFY(!QFile::exists(fixture.path() + u"/x.docx"_s));
 }
@@ -113,7 +175,8 @@ void TestCliCompose::testMissingBankFails()
     QVERIFY(empty.isValid());
     const Result result = run(empty.path(), {u"-o"_s, u"试卷.docx"_s});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(!result.out.isEmpty());
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(u"找不到题库文件"_s), qPrintable(result.err));
     QVERIFY(!QFile::exists(empty.filePath(u"试卷.docx"_s)));
     QVERIFY(!QFile::exists(empty.filePath(u"tkb.mdb"_s)));
 }
@@ -126,7 +189,8 @@ void TestCliCompose::testUnusableSettingWritesNoFile()
     fixture.set(u"ftmnr_fontSize"_s, 0);
     const Result result = run(fixture.path(), {u"-o"_s, u"试卷.docx"_s});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.out.startsWith(u"“题目内容”的字号 0 无效"_s), qPrintable(result.out));
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(u"“题目内容”的字号 0 无效"_s), qPrintable(result.err));
     QVERIFY(!QFile::exists(fixture.path() + u"/试卷.docx"_s));
 }
 
@@ -136,8 +200,8 @@ void TestCliCompose::testUnwritablePaperFails()
     QVERIFY(fixture.isReady());
     const Result result = run(fixture.path(), {u"-o"_s, u"无此目录/试卷.docx"_s});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.out.startsWith(u"试卷无法写入"_s), qPrintable(result.out));
-    QVERIFY(!result.err.isEmpty());
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(u"试卷无法写入"_s), qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliCompose)

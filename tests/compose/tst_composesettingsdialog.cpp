@@ -56,6 +56,12 @@ QList<std::pair<QString, QString>> freshValues()
         values.append({prefix + QStringLiteral("_FontColor"), QStringLiteral("0")});
         values.append({prefix + QStringLiteral("_FontStyle"), QStringLiteral("[]")});
     }
+    // The layout page shows the paper's own defaults, so OK keeps today's paper.
+    for (const char *key : {"studentLine", "scoreTable", "continuousNumbering", "examMinutes",
+                            "paperLayout", "alignOptions", "answerLines"})
+        values.append({QLatin1String(key), QStringLiteral("0")});
+    values.append({QStringLiteral("pageNumbers"), QStringLiteral("1")});
+    values.append({QStringLiteral("bracketWidth"), QStringLiteral("2")});
     return values;
 }
 
@@ -82,7 +88,7 @@ private slots:
     void init();
     void cleanup();
 
-    void testFreshSettingsOpenEmptyAndOkWritesAll39Keys();
+    void testFreshSettingsOpenEmptyAndOkWritesEveryKey();
     void testStoredValueIsShownAndStoredBack_data();
     void testStoredValueIsShownAndStoredBack();
     void testEveryLineWinsWhenBothRadioButtonsAreStoredTicked();
@@ -166,12 +172,15 @@ std::unique_ptr<ComposeSettingsDialog> TestComposeSettingsDialog::openDialog()
     return std::make_unique<ComposeSettingsDialog>(*m_bank, *m_ini);
 }
 
-void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesAll39Keys()
+void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
 {
     auto dialog = openDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("组卷选项"));
     QCOMPARE(field<QTabWidget>(dialog.get(), "page")->currentWidget()->objectName(),
              QStringLiteral("ts_option"));
+    auto *pages = field<QTabWidget>(dialog.get(), "page");
+    QCOMPARE(pages->count(), 4);
+    QCOMPARE(pages->tabText(3), QStringLiteral("版式"));
     QVERIFY(MessageBox::shown().isEmpty());
 
     // Fields left empty by the loading; the boxes the totals read show 0.
@@ -202,7 +211,7 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesAll39Keys()
     QVERIFY(MessageBox::shown().isEmpty());
 
     const QList<std::pair<QString, QString>> expected = freshValues();
-    QCOMPARE(expected.size(), 39);
+    QCOMPARE(expected.size(), 48);
     for (const auto &[key, value] : expected)
         QCOMPARE(stored(key), value);
     QFile file(iniPath());
@@ -211,7 +220,7 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesAll39Keys()
     QCOMPARE(lines.first().trimmed(), QByteArray("[Option]"));
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray &line) { return line.contains('='); }),
-             39);
+             48);
 }
 
 void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack_data()
@@ -246,6 +255,13 @@ void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack_data()
     QTest::newRow("text") << u"sjmc"_s << u"期中考试 <b>&amp;</b>"_s << u"期中考试 <b>&amp;</b>"_s
                           << u"期中考试 <b>&amp;</b>"_s;
     QTest::newRow("empty text stays empty") << u"ksxx"_s << u""_s << u""_s << u""_s;
+    QTest::newRow("page numbers off") << u"pageNumbers"_s << u"0"_s << u"0"_s << u"0"_s;
+    QTest::newRow("A3 sheet") << u"paperLayout"_s << u"2"_s << u"2"_s << u"2"_s;
+    QTest::newRow("paper layout 9 selects A3") << u"paperLayout"_s << u"9"_s << u"2"_s << u"2"_s;
+    QTest::newRow("ruled answer lines") << u"answerLines"_s << u"1"_s << u"1"_s << u"1"_s;
+    QTest::newRow("exam minutes") << u"examMinutes"_s << u"120"_s << u"120"_s << u"120"_s;
+    QTest::newRow("wide bracket") << u"bracketWidth"_s << u"6"_s << u"6"_s << u"6"_s;
+    QTest::newRow("empty bracket width shows 2") << u"bracketWidth"_s << u""_s << u"2"_s << u"2"_s;
 }
 
 void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack()

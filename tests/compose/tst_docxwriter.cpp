@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,12 @@ private slots:
     void testPackageHoldsEveryPart();
     void testFormatsComeThroughParagraphByParagraph();
     void testBlanksAtTheEndsOfTextArePreserved();
+    void testFontStylesAndColourComeThrough();
+    void testPageLayoutSetsSizeOrientationAndColumns_data();
+    void testPageLayoutSetsSizeOrientationAndColumns();
+    void testPageNumbersAreFieldsInAFooter_data();
+    void testPageNumbersAreFieldsInAFooter();
+    void testTableStandsBeforeItsParagraphWithBordersAndFitsTheColumn();
     void testHostileTextCannotCorruptTheDocument_data();
     void testHostileTextCannotCorruptTheDocument();
     void testHostileFontNameIsEscaped();
@@ -72,6 +79,183 @@ void TestDocxWriter::testPackageHoldsEveryPart()
     QVERIFY(settings && settings->contains("compatibilityMode"));
     const auto body = readZipEntry(path, "word/document.xml");
     QVERIFY(body && body->contains("<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"));
+}
+
+void TestDocxWriter::testFontStylesAndColourComeThrough()
+{
+    Document document;
+    document.setItalic(true);
+    document.setUnderline(true);
+    document.setColor(0x1E90FF);
+    document.typeText(u"斜下划"_s);
+    document.setItalic(false);
+    document.setUnderline(false);
+    document.setStrikeOut(true);
+    document.setColor(0x0000FF);
+    document.typeText(u"删除"_s);
+    document.setStrikeOut(false);
+    document.setColor(0);
+    document.typeText(u"平常"_s);
+
+    const auto p = writeAndRead(document);
+    QVERIFY(p);
+    const QList<DocxRun> &runs = p->at(0).runs;
+    QCOMPARE(runs.size(), 3);
+    QVERIFY(runs[0].italic && !runs[0].strike);
+    QCOMPARE(runs[0].underline, u"single"_s);
+    QCOMPARE(runs[0].color, u"1E90FF"_s);
+    QVERIFY(!runs[1].italic && runs[1].strike && runs[1].underline.isEmpty());
+    QCOMPARE(runs[1].color, u"0000FF"_s); // leading zeros kept
+    QVERIFY(!runs[2].italic && !runs[2].strike && runs[2].underline.isEmpty());
+    QVERIFY(runs[2].color.isEmpty()); // black is the default colour
+}
+
+void TestDocxWriter::testPageLayoutSetsSizeOrientationAndColumns_data()
+{
+    QTest::addColumn<Document::PageLayout>("layout");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("orientation");
+    QTest::addColumn<QString>("columns");
+
+    QTest::newRow("A4 portrait") << Document::PageLayout::A4Portrait << u"11906"_s << u"16838"_s
+                                 << QString() << QString();
+    QTest::newRow("A4 landscape") << Document::PageLayout::A4Landscape << u"16838"_s << u"11906"_s
+                                  << u"landscape"_s << u"2"_s;
+    QTest::newRow("A3 landscape") << Document::PageLayout::A3Landscape << u"23811"_s << u"16838"_s
+                                  << u"landscape"_s << u"2"_s;
+}
+
+void TestDocxWriter::testPageLayoutSetsSizeOrientationAndColumns()
+{
+    QFETCH(Document::PageLayout, layout);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(QString, orientation);
+    QFETCH(QString, columns);
+    Document document;
+    document.setPageLayout(layout);
+    document.typeText(u"正文"_s);
+    const QString path = m_dir->filePath(u"page.docx"_s);
+    QString error;
+    QVERIFY2(writeDocx(document, path, &error), qPrintable(error));
+    const auto xml = readZipEntry(path, "word/document.xml");
+    QVERIFY(xml);
+
+    const auto size = elementAttributes(*xml, u"pgSz");
+    QCOMPARE(size.size(), 1);
+    QCOMPARE(size[0].value(u"w:w"_s), width);
+    QCOMPARE(size[0].value(u"w:h"_s), height);
+    QCOMPARE(size[0].value(u"w:orient"_s), orientation);
+    const auto cols = elementAttributes(*xml, u"cols");
+    QCOMPARE(cols.size(), 1);
+    QCOMPARE(cols[0].value(u"w:num"_s), columns);
+
+    // The margins and column gap leave a column of sensible width, which is
+    // what the writer of the paper lays options out in.
+    const auto margins = elementAttributes(*xml, u"pgMar");
+    QCOMPARE(margins.size(), 1);
+    const int columnCount = columns.isEmpty() ? 1 : columns.toInt();
+    const int text = width.toInt() - margins[0].value(u"w:left"_s).toInt() -
+                     margins[0].value(u"w:right"_s).toInt() -
+                     (columnCount - 1) * cols[0].value(u"w:space"_s).toInt();
+    QCOMPARE(qRound(document.columnWidth() * 20), text / columnCount);
+    QVERIFY(document.columnWidth() > 300 && document.columnWidth() < 600);
+}
+
+void TestDocxWriter::testPageNumbersAreFieldsInAFooter_data()
+{
+    QTest::addColumn<bool>("pageNumbers");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestDocxWriter::testPageNumbersAreFieldsInAFooter()
+{
+    QFETCH(bool, pageNumbers);
+    Document document;
+    document.setPageNumbers(pageNumbers);
+    document.typeText(u"正文"_s);
+    const QString path = m_dir->filePath(u"footer.docx"_s);
+    QString error;
+    QVERIFY2(writeDocx(document, path, &error), qPrintable(error));
+
+    const auto xml = readZipEntry(path, "word/document.xml");
+    const auto rels = readZipEntry(path, "word/_rels/document.xml.rels");
+    const auto types = readZipEntry(path, "[Content_Types].xml");
+    QVERIFY(xml && rels && types);
+    const auto references = elementAttributes(*xml, u"footerReference");
+    const auto footer = readZipEntry(path, "word/footer1.xml");
+    if (!pageNumbers) {
+        QVERIFY(references.isEmpty());
+        QVERIFY(!footer);
+        QVERIFY(!rels->contains("footer"));
+        QVERIFY(!types->contains("footer"));
+        return;
+    }
+    QCOMPARE(references.size(), 1);
+    const QString id = references[0].value(u"r:id"_s);
+    bool related = false;
+    for (const auto &relation : elementAttributes(*rels, u"Relationship"))
+        related |= relation.value(u"Id"_s) == id && relation.value(u"Target"_s) == u"footer1.xml"_s;
+    QVERIFY(related);
+    QVERIFY(types->contains("/word/footer1.xml"));
+
+    QVERIFY(footer);
+    QString error2;
+    const auto p = parseDocumentXml(*footer, &error2);
+    QVERIFY2(p, qPrintable(error2));
+    QCOMPARE(p->size(), 1);
+    QCOMPARE(p->at(0).alignment, u"center"_s);
+    // The fields' last results stand between the texts until a reader updates them.
+    QCOMPARE(p->at(0).text(), u"第 1 页 共 1 页"_s);
+    QStringList fields;
+    QXmlStreamReader reader(*footer);
+    while (reader.readNextStartElement() || !reader.atEnd()) {
+        if (reader.isStartElement() && reader.name() == u"instrText")
+            fields << reader.readElementText().trimmed();
+    }
+    QCOMPARE(fields, (QStringList{u"PAGE"_s, u"NUMPAGES"_s}));
+    QCOMPARE(elementAttributes(*footer, u"fldChar").size(), 6);
+}
+
+void TestDocxWriter::testTableStandsBeforeItsParagraphWithBordersAndFitsTheColumn()
+{
+    Document document;
+    document.typeText(u"标题\r"_s);
+    document.insertTable({{u"题号"_s, u"一"_s, u"总分"_s}, {u"得分"_s, {}, {}}});
+    document.typeText(u"正文\r"_s);
+    // A table too wide for its column gets narrower cells.
+    const QStringList wide(40, u"宽"_s);
+    document.insertTable({wide});
+    const QString path = m_dir->filePath(u"table.docx"_s);
+    QString error;
+    QVERIFY2(writeDocx(document, path, &error), qPrintable(error));
+    const auto xml = readZipEntry(path, "word/document.xml");
+    QVERIFY(xml);
+
+    const auto tables = readTables(*xml);
+    QCOMPARE(tables.size(), 2);
+    QCOMPARE(tables[0], (QList<QStringList>{{u"题号"_s, u"一"_s, u"总分"_s}, {u"得分"_s, {}, {}}}));
+    // Body order: 标题, table, 正文 and the second table before the last paragraph.
+    const QByteArray body = *xml;
+    QVERIFY(body.indexOf("标题") < body.indexOf("<w:tbl>"));
+    QVERIFY(body.indexOf("<w:tbl>") < body.indexOf("正文"));
+    QVERIFY(body.indexOf("正文") < body.lastIndexOf("<w:tbl>"));
+    QVERIFY(body.lastIndexOf("</w:tbl>") < body.indexOf("<w:sectPr>"));
+
+    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        const auto borders = elementAttributes(*xml, QString::fromLatin1(side));
+        QCOMPARE(borders.size(), 2);
+        QCOMPARE(borders[0].value(u"w:val"_s), u"single"_s);
+    }
+    const auto grid = elementAttributes(*xml, u"gridCol");
+    QCOMPARE(grid.size(), 3 + 40);
+    int wideWidth = 0;
+    for (qsizetype i = 3; i < grid.size(); ++i)
+        wideWidth += grid[i].value(u"w:w"_s).toInt();
+    QVERIFY(wideWidth <= qRound(document.columnWidth() * 20));
+    QCOMPARE(grid[0].value(u"w:w"_s), u"850"_s);
 }
 
 void TestDocxWriter::testFormatsComeThroughParagraphByParagraph()

@@ -13,6 +13,8 @@ private slots:
     void testLayouts_data();
     void testLayouts();
     void testOptionsKeepTheQuestionFont();
+    void testLayoutsInAColumn_data();
+    void testLayoutsInAColumn();
 };
 
 // Tab stops of one paragraph as "40 80 120".
@@ -163,6 +165,80 @@ void TestOptionLayout::testOptionsKeepTheQuestionFont()
     QCOMPARE(runs[0].fontName, u"宋体"_s);
     QCOMPARE(runs[0].fontSize, 9.0f);
     QVERIFY(!runs[0].bold);
+}
+
+// A column of 400 points and 9-point text: a quarter holds "A." and up to 9
+// characters, a half up to 20.
+void TestOptionLayout::testLayoutsInAColumn_data()
+{
+    QTest::addColumn<QStringList>("options");   // A to F
+    QTest::addColumn<QList<int>>("thresholds"); // OneOver, AB_Lessthan, All_Lessthan
+    QTest::addColumn<float>("columnWidth");
+    QTest::addColumn<bool>("align");
+    QTest::addColumn<QStringList>("paragraphs");
+    QTest::addColumn<QString>("stops"); // of the first paragraph
+
+    const QStringList cities{u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s, {}, {}};
+    const QStringList longA{u"一二三四五六七八九十"_s, u"乙"_s, u"丙"_s, u"丁"_s, {}, {}};
+    const QList<int> oneLine{10, 10, 20};
+    const QList<int> twoPerLine{10, 10, 8};
+    const QList<int> loose{30, 30, 50};
+
+    QTest::newRow("aligned one line at quarters")
+        << cities << oneLine << 400.0f << true
+        << QStringList{u"A.北京\tB.上海\tC.广州\tD.深圳"_s, {}} << u"100 200 300"_s;
+    QTest::newRow("aligned two per line at halves")
+        << cities << twoPerLine << 400.0f << true
+        << QStringList{u"A.北京\tB.上海"_s, u"C.广州\tD.深圳"_s, {}} << u"200"_s;
+    QTest::newRow("aligned, but E and F have no quarter: lengths")
+        << QStringList{u"1"_s, u"22"_s, u"333"_s, u"4"_s, u"5"_s, u"6"_s} << oneLine << 400.0f
+        << true << QStringList{u"A.1\tB.22\tC.333\tD.4\tE.5\tF.6"_s, {}} << u"30 70 120"_s;
+    QTest::newRow("aligned, but A too long for a quarter: lengths")
+        << longA << loose << 400.0f << true
+        << QStringList{u"A.一二三四五六七八九十\tB.乙\tC.丙\tD.丁"_s, {}} << u"120 150 180"_s;
+    QTest::newRow("aligned, but A too long for a half: lengths")
+        << QStringList{u"一二三四五六七八九十一二三四五六七八九十一"_s, u"乙"_s, {}, {}, {}, {}}
+        << QList<int>{30, 30, 0} << 400.0f << true
+        << QStringList{u"A.一二三四五六七八九十一二三四五六七八九十一\tB.乙"_s, u"C."_s, {}}
+        << u"230"_s;
+    QTest::newRow("one line past the column gives two per line")
+        << longA << loose << 150.0f << false
+        << QStringList{u"A.一二三四五六七八九十\tB.乙"_s, u"C.丙\tD.丁"_s, {}} << u"120"_s;
+    QTest::newRow("two per line past the column gives every line")
+        << longA << loose << 100.0f << false
+        << QStringList{u"A.一二三四五六七八九十"_s, u"B.乙"_s, u"C.丙"_s, u"D.丁"_s, {}}
+        << QString();
+}
+
+void TestOptionLayout::testLayoutsInAColumn()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, thresholds);
+    QFETCH(float, columnWidth);
+    QFETCH(bool, align);
+    QFETCH(QStringList, paragraphs);
+    QFETCH(QString, stops);
+
+    Question question;
+    QString *fields[] = {&question.A, &question.B, &question.C,
+                         &question.D, &question.E, &question.F};
+    for (int i = 0; i < 6; ++i)
+        *fields[i] = options[i];
+    OptionLayoutSettings settings{false, thresholds[0], thresholds[1], thresholds[2]};
+    settings.columnWidth = columnWidth;
+    settings.fontSize = 9;
+    settings.align = align;
+    Document document;
+    writeChoiceOptions(document, question, settings);
+
+    QStringList texts;
+    for (const auto &paragraph : document.paragraphs())
+        texts << paragraph.text();
+    QCOMPARE(texts, paragraphs);
+    QCOMPARE(stopsText(document.paragraphs().first().tabStops), stops);
+    // Every line of the question shares the first line's stops.
+    for (const auto &paragraph : document.paragraphs())
+        QCOMPARE(stopsText(paragraph.tabStops), stops);
 }
 
 QTEST_GUILESS_MAIN(TestOptionLayout)

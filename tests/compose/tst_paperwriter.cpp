@@ -33,8 +33,22 @@ private slots:
     void testUnusableSettingsFailWithAMessage();
     void testBankFailureCarriesTheEngineText();
     void testComposedPaperReadsBackFromDocx();
+    void testBodyWithoutLayoutKeysStaysAsBefore();
+    void testHeaderBlockCountsThePrintedSections();
+    void testNumbering_data();
+    void testNumbering();
+    void testFontStylesAndColoursAreApplied();
+    void testAnswerLinesRunAcrossTheColumn_data();
+    void testAnswerLinesRunAcrossTheColumn();
+    void testBracketWidth_data();
+    void testBracketWidth();
+    void testSheetWithTwoColumnsKeepsAlignedStopsInTheColumn();
+    void testPageNumbersUnlessSwitchedOff_data();
+    void testPageNumbersUnlessSwitchedOff();
 
 private:
+    // Composes and writes the paper; its word/document.xml, or nothing.
+    static std::optional<QByteArray> composeXml(ComposeFixture &fixture);
     static std::optional<Document> compose(ComposeFixture &fixture, QString *error = nullptr);
     static QStringList texts(const Document &document);
 };
@@ -52,6 +66,30 @@ std::optional<Document> TestPaperWriter::compose(ComposeFixture &fixture, QStrin
         return std::nullopt;
     }
     return document;
+}
+
+std::optional<QByteArray> TestPaperWriter::composeXml(ComposeFixture &fixture)
+{
+    const auto document = compose(fixture);
+    if (!document)
+        return std::nullopt;
+    const QString path = fixture.path() + u"/试卷.docx"_s;
+    QString error;
+    if (!writeDocx(*document, path, &error)) {
+        qWarning() << "writeDocx:" << error;
+        return std::nullopt;
+    }
+    return readZipEntry(path, "word/document.xml");
+}
+
+static QStringList docxTexts(const QByteArray &xml)
+{
+    QString error;
+    QStringList result;
+    for (const DocxParagraph &paragraph :
+         parseDocumentXml(xml, &error).value_or(QList<DocxParagraph>()))
+        result << paragraph.text();
+    return result;
 }
 
 QStringList TestPaperWriter::texts(const Document &document)
@@ -323,6 +361,11 @@ void TestPaperWriter::testUnusableSettingsFailWithAMessage_data()
         << u"fTmnr_FontSize"_s << 100000 << u"“题目内容”的字号 100000 无效"_s;
     QTest::newRow("millions of blank lines")
         << u"wdt_lineCnt"_s << 2147483647 << u"问答题空白行数 2147483647 无效"_s;
+    QTest::newRow("no such paper") << u"paperLayout"_s << 3 << u"纸张版式 3 无效，应为 0 到 2"_s;
+    QTest::newRow("negative paper") << u"paperLayout"_s << -1 << u"纸张版式 -1 无效"_s;
+    QTest::newRow("bracket wider than a line")
+        << u"bracketWidth"_s << 100000 << u"判断题括号宽度 100000 无效，应为 0 到 40"_s;
+    QTest::newRow("negative bracket") << u"bracketWidth"_s << -1 << u"判断题括号宽度 -1 无效"_s;
 }
 
 void TestPaperWriter::testUnusableSettingsFailWithAMessage()
@@ -381,6 +424,272 @@ void TestPaperWriter::testComposedPaperReadsBackFromDocx()
     QCOMPARE(p->at(5).tabStops, (QList<int>{800, 1600, 2400}));
     QCOMPARE(p->at(6).tabStops, QList<int>());
     QCOMPARE(p->at(7).text(), u"（  ）1.判断"_s);
+}
+
+// A paper of every kind of question, composed with no layout key set, must
+// keep the body it had before the layout options existed.
+void TestPaperWriter::testBodyWithoutLayoutKeysStaysAsBefore()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(0, u"单选"_s, {u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s}));
+    QVERIFY(
+        fixture.add(1, u"多选"_s, {u"长江流域"_s, u"黄河流域"_s, u"珠江流域"_s, u"淮河流域"_s}));
+    QVERIFY(fixture.add(2, u"判断"_s));
+    QVERIFY(fixture.add(3, u"问答"_s));
+    fixture.setOptionLayout(10, 10, 10);
+    for (int n = 0; n < 4; ++n)
+        fixture.set(u"f"_s + QString::number(n), n + 2);
+    fixture.set(u"wdt_lineCnt"_s, 2);
+    const auto document = compose(fixture);
+    QVERIFY(document);
+    const QString path = fixture.path() + u"/试卷.docx"_s;
+    QString error;
+    QVERIFY2(writeDocx(*document, path, &error), qPrintable(error));
+    const auto xml = readZipEntry(path, "word/document.xml");
+    QVERIFY(xml);
+    const qsizetype start = xml->indexOf("<w:body>");
+    const qsizetype end = xml->indexOf("<w:sectPr>");
+    QVERIFY(start > 0 && end > start);
+
+    QFile expected(QStringLiteral(QINGHE_TEST_DATA_DIR "/paper-body.xml"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(xml->mid(start, end - start), expected.readAll().trimmed());
+}
+
+void TestPaperWriter::testHeaderBlockCountsThePrintedSections()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(0, u"单选"_s, {u"甲"_s}));
+    QVERIFY(fixture.addMany(2, u"判断"_s, 2));
+    fixture.setRandomCounts(1, 5, 2, 0); // no multiple-choice question in the bank
+    fixture.set(u"f0"_s, 2);
+    fixture.set(u"f1"_s, 50);
+    fixture.set(u"f2"_s, 3);
+    fixture.set(u"studentLine"_s, 1);
+    fixture.set(u"scoreTable"_s, 1);
+    fixture.set(u"examMinutes"_s, 90);
+    const auto xml = composeXml(fixture);
+    QVERIFY(xml);
+
+    const auto tables = readTables(*xml);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables[0], (QList<QStringList>{{u"题号"_s, u"一"_s, u"二"_s, u"总分"_s},
+                                            {u"得分"_s, {}, {}, {}}}));
+    // The table's cells are paragraphs too, between the student line and the
+    // empty paragraph that parts the header from the sections.
+    const QStringList p = docxTexts(*xml);
+    QCOMPARE(p.mid(0, 14), (QStringList{u"青禾组卷"_s,
+                                        u"姓名___________            成绩_____________"_s,
+                                        u"（满分 8 分，考试时间 90 分钟）"_s,
+                                        u"班级________ 姓名________ 考号________"_s,
+                                        u"题号"_s,
+                                        u"一"_s,
+                                        u"二"_s,
+                                        u"总分"_s,
+                                        u"得分"_s,
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        u"一、单选(共1题，每题2分，共2分)"_s}));
+    QCOMPARE(p.at(15), u"A.甲"_s);
+    QCOMPARE(p.at(18), u"二、判断(共2题，每题3分，共6分)"_s);
+    const auto alignments = elementAttributes(*xml, u"jc");
+    QCOMPARE(alignments.at(2).value(u"w:val"_s), u"center"_s); // the full marks line
+    QCOMPARE(alignments.at(3).value(u"w:val"_s), u"center"_s); // the student line
+}
+
+void TestPaperWriter::testNumbering_data()
+{
+    QTest::addColumn<int>("continuous");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("restarts by default") << -1 << QStringList{u"1"_s, u"2"_s, u"1"_s, u"2"_s};
+    QTest::newRow("restarts with 0") << 0 << QStringList{u"1"_s, u"2"_s, u"1"_s, u"2"_s};
+    QTest::newRow("runs on with 1") << 1 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+}
+
+void TestPaperWriter::testNumbering()
+{
+    QFETCH(int, continuous);
+    QFETCH(QStringList, numbers);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(2, u"判"_s, 2));
+    QVERIFY(fixture.addMany(3, u"问"_s, 2));
+    fixture.set(u"wdt_lineCnt"_s, -1);
+    fixture.set(u"bracket"_s, 0);
+    if (continuous >= 0)
+        fixture.set(u"continuousNumbering"_s, continuous);
+    const auto xml = composeXml(fixture);
+    QVERIFY(xml);
+    QStringList found;
+    for (const QString &text : docxTexts(*xml)) {
+        if (text.startsWith(u"判"_s) || text.startsWith(u"问"_s) || text.contains(u'.'))
+            found << text.section(u'.', 0, 0);
+    }
+    QCOMPARE(found, numbers);
+}
+
+void TestPaperWriter::testFontStylesAndColoursAreApplied()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(2, u"判断"_s));
+    fixture.set(u"fGYMC_FontStyle"_s, u"[fsBold,fsItalic]"_s);
+    fixture.set(u"fGYMC_FontColor"_s, 255); // red + 256 * green + 65536 * blue
+    fixture.set(u"fTmlx_FontStyle"_s, u"[fsUnderline]"_s);
+    fixture.set(u"fTmnr_FontStyle"_s, u"[fsBold,fsStrikeOut]"_s);
+    fixture.set(u"fTmnr_FontColor"_s, 0x804020);
+    fixture.set(u"TG_id_bold"_s, 0);
+    const auto xml = composeXml(fixture);
+    QVERIFY(xml);
+    QString error;
+    const auto p = parseDocumentXml(*xml, &error);
+    QVERIFY2(p, qPrintable(error));
+
+    const DocxRun &title = p->at(0).runs.at(0);
+    QVERIFY(title.bold && title.italic && !title.strike && title.underline.isEmpty());
+    QCOMPARE(title.color, u"FF0000"_s);
+    const DocxRun &examLine = p->at(1).runs.at(0);
+    QVERIFY(!examLine.bold && !examLine.italic && examLine.color.isEmpty());
+    const DocxRun &heading = p->at(3).runs.at(0);
+    QVERIFY(!heading.bold && heading.color.isEmpty());
+    QCOMPARE(heading.underline, u"single"_s);
+    // A bold question font makes the whole question bold, number and all.
+    QCOMPARE(p->at(4).text(), u"（  ）1.判断"_s);
+    for (const DocxRun &run : p->at(4).runs) {
+        QVERIFY(run.bold && run.strike && !run.italic);
+        QCOMPARE(run.color, u"204080"_s);
+    }
+}
+
+void TestPaperWriter::testAnswerLinesRunAcrossTheColumn_data()
+{
+    QTest::addColumn<int>("paperLayout");
+    QTest::addColumn<int>("columnTwips");
+    QTest::newRow("A4 portrait") << 0 << 8306;
+    QTest::newRow("A4 landscape, two columns") << 1 << 6860;
+}
+
+void TestPaperWriter::testAnswerLinesRunAcrossTheColumn()
+{
+    QFETCH(int, paperLayout);
+    QFETCH(int, columnTwips);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(3, u"问答"_s, 2));
+    fixture.set(u"wdt_lineCnt"_s, 1);
+    fixture.set(u"answerLines"_s, 1);
+    fixture.set(u"paperLayout"_s, paperLayout);
+    const auto xml = composeXml(fixture);
+    QVERIFY(xml);
+    QString error;
+    const auto p = parseDocumentXml(*xml, &error);
+    QVERIFY2(p, qPrintable(error));
+
+    // Heading, then per question its stem and two ruled lines.
+    QCOMPARE(p->size(), 3 + 1 + 2 * 3 + 1);
+    for (int question = 0; question < 2; ++question) {
+        const qsizetype stem = 4 + 3 * question;
+        QVERIFY(p->at(stem).text().startsWith(u"1."_s) || p->at(stem).text().startsWith(u"2."_s));
+        QVERIFY(p->at(stem).tabStops.isEmpty());
+        for (qsizetype line = stem + 1; line <= stem + 2; ++line) {
+            QCOMPARE(p->at(line).text(), u"\t"_s);
+            QCOMPARE(p->at(line).runs.size(), 1);
+            QCOMPARE(p->at(line).runs[0].underline, u"single"_s);
+            QCOMPARE(p->at(line).runs[0].halfPoints, 28); // taller than the 9-point text
+            QCOMPARE(p->at(line).mark.halfPoints, 18);
+            QCOMPARE(p->at(line).tabStops, QList<int>{columnTwips});
+        }
+    }
+    QVERIFY(p->last().tabStops.isEmpty());
+    QVERIFY(p->last().mark.underline.isEmpty());
+}
+
+void TestPaperWriter::testBracketWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("two blanks by default") << -1 << u"（  ）1.判断"_s;
+    QTest::newRow("six blanks") << 6 << u"（      ）1.判断"_s;
+    QTest::newRow("none") << 0 << u"（）1.判断"_s;
+}
+
+void TestPaperWriter::testBracketWidth()
+{
+    QFETCH(int, width);
+    QFETCH(QString, line);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(2, u"判断"_s));
+    if (width >= 0)
+        fixture.set(u"bracketWidth"_s, width);
+    const auto xml = composeXml(fixture);
+    QVERIFY(xml);
+    QCOMPARE(docxTexts(*xml).at(4), line);
+}
+
+void TestPaperWriter::testSheetWithTwoColumnsKeepsAlignedStopsInTheColumn()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(0, u"城市"_s, {u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s}));
+    QVERIFY(fixture.add(1, u"河流"_s, {u"长江"_s, u"黄河"_s, u"珠江"_s, u"淮河"_s}));
+    QVERIFY(fixture.add(3, u"问答"_s));
+    fixture.set(u"paperLayout"_s, 2);
+    fixture.set(u"alignOptions"_s, 1);
+    fixture.setOptionLayout(10, 10, 20);
+    const auto xml = composeXml(fixture);
+    QVERIFY(xml);
+
+    const auto size = elementAttributes(*xml, u"pgSz");
+    QCOMPARE(size.size(), 1);
+    QCOMPARE(size[0].value(u"w:orient"_s), u"landscape"_s);
+    QCOMPARE(size[0].value(u"w:w"_s), u"23811"_s); // A3
+    const auto cols = elementAttributes(*xml, u"cols");
+    QCOMPARE(cols.at(0).value(u"w:num"_s), u"2"_s);
+    const auto margins = elementAttributes(*xml, u"pgMar");
+    const int column =
+        (23811 - margins[0].value(u"w:left"_s).toInt() - margins[0].value(u"w:right"_s).toInt() -
+         cols[0].value(u"w:space"_s).toInt()) /
+        2;
+
+    QString error;
+    const auto p = parseDocumentXml(*xml, &error);
+    QVERIFY2(p, qPrintable(error));
+    const QList<qsizetype> optionLines{5, 8};
+    for (qsizetype line : optionLines) {
+        QCOMPARE(p->at(line).text().count(u'\t'), 3);
+        const QList<int> &stops = p->at(line).tabStops;
+        QCOMPARE(stops.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(qAbs(stops[i] - column * (i + 1) / 4) <= 1,
+                     qPrintable(QString::number(stops[i])));
+    }
+}
+
+void TestPaperWriter::testPageNumbersUnlessSwitchedOff_data()
+{
+    QTest::addColumn<int>("pageNumbers");
+    QTest::addColumn<int>("footers");
+    QTest::newRow("absent key: on") << -1 << 1;
+    QTest::newRow("1: on") << 1 << 1;
+    QTest::newRow("0: off") << 0 << 0;
+}
+
+void TestPaperWriter::testPageNumbersUnlessSwitchedOff()
+{
+    QFETCH(int, pageNumbers);
+    QFETCH(int, footers);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    if (pageNumbers >= 0)
+        fixture.set(u"pageNumbers"_s, pageNumbers);
+    const auto xml = composeXml(fixture);
+    QVERIFY(xml);
+    QCOMPARE(elementAttributes(*xml, u"footerReference").size(), footers);
 }
 
 QTEST_GUILESS_MAIN(TestPaperWriter)

@@ -22,9 +22,12 @@ private slots:
     void testAllRandomCountsBelowOneGiveNoSection();
     void testSettingsAreReadWhenTheTypeComesUp();
     void testSameSeedSameDrawOtherSeedOtherDraw();
+    void testSeededDrawIsPinned();
+    void testDrawIsUniformOverQuestionsAndOrders();
     void testFailingStatementCarriesTheEngineText();
 
 private:
+    static QList<SectionPlan> selectAll(ComposeFixture &fixture, QRandomGenerator &random);
     static QList<SectionPlan> selectAll(ComposeFixture &fixture, quint32 seed = 1);
     static QStringList stems(const SectionPlan &plan);
 };
@@ -32,6 +35,11 @@ private:
 QList<SectionPlan> TestSelection::selectAll(ComposeFixture &fixture, quint32 seed)
 {
     QRandomGenerator random(seed);
+    return selectAll(fixture, random);
+}
+
+QList<SectionPlan> TestSelection::selectAll(ComposeFixture &fixture, QRandomGenerator &random)
+{
     QuestionSelection selection(fixture.bank(), fixture.ini(), random);
     QList<SectionPlan> plans;
     QString error;
@@ -224,6 +232,43 @@ void TestSelection::testSameSeedSameDrawOtherSeedOtherDraw()
     for (quint32 seed = 12; seed < 20 && (other.isEmpty() || other == first); ++seed)
         other = stems(selectAll(fixture, seed).at(0));
     QVERIFY(other != first);
+}
+
+void TestSelection::testSeededDrawIsPinned()
+{
+    // The draw uses QRandomGenerator alone, so every machine and standard
+    // library gives these; a change here changes every seeded paper.
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(0, u"单"_s, 10));
+    QVERIFY(fixture.addMany(0, u"固定"_s, 2, true));
+    fixture.setRandomCounts(4, 0, 0, 0);
+    QCOMPARE(stems(selectAll(fixture, 7).at(0)),
+             (QStringList{u"单4"_s, u"固定1"_s, u"单10"_s, u"单3"_s, u"单7"_s, u"固定2"_s}));
+}
+
+void TestSelection::testDrawIsUniformOverQuestionsAndOrders()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(0, u"单"_s, 3));
+    QRandomGenerator random(99);
+
+    fixture.setRandomCounts(1, 0, 0, 0);
+    QHash<QString, int> picked;
+    for (int i = 0; i < 1500; ++i)
+        picked[stems(selectAll(fixture, random).at(0)).first()]++;
+    QCOMPARE(picked.size(), 3);
+    for (int count : std::as_const(picked))
+        QVERIFY2(count > 400 && count < 600, qPrintable(QString::number(count)));
+
+    fixture.setRandomCounts(3, 0, 0, 0);
+    QHash<QStringList, int> orders;
+    for (int i = 0; i < 600; ++i)
+        orders[stems(selectAll(fixture, random).at(0))]++;
+    QCOMPARE(orders.size(), 6);
+    for (int count : std::as_const(orders))
+        QVERIFY(count > 60);
 }
 
 void TestSelection::testFailingStatementCarriesTheEngineText()

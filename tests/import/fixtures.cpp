@@ -233,4 +233,23 @@ bool writeWorkbook(const QString &path, const Cells &cells)
     return writeWorkbook(path, {Sheet{QString(), cells}});
 }
 
+Cells questionLayout(const QList<Row> &rows, const QVariant &separator, const QVariant &marker,
+                     const QVariant &equalText, const QVariant &otherText)
+{
+    Cells cells;
+    const char *const heading[] = {"题号", "知识点", "题型", "题干", "答案", "解析", "A",
+                                   "B",    "C",      "D",    "E",    "F",    "出处"};
+    for (int c = 0; c < 13; ++c)
+        cells[{1, c + 1}] = QString::fromUtf8(heading[c]);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c)
+            cells[{r + 2, c + 1}] = rows[r][c];
+    }
+    cells[{1, 16}] = separator;
+    cells[{2, 16}] = marker;
+    cells[{2, 17}] = equalText;
+    cells[{3, 17}] = otherText;
+    return cells;
+}
+
 } // namespace fixtures

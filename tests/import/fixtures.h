@@ -55,4 +55,13 @@ bool writeWorkbook(const QString &path, const QList<Sheet> &sheets, int activeSh
                    bool constantMemory = false);
 bool writeWorkbook(const QString &path, const Cells &cells);
 
+// One question row of the import layout, columns A to M.
+using Row = QVariantList;
+
+// A workbook's cells in the import layout: heading in row 1, the rows from row
+// 2, and the parameter cells P1, P2, Q2, Q3.
+Cells questionLayout(const QList<Row> &rows, const QVariant &separator = {},
+                     const QVariant &marker = {}, const QVariant &equalText = {},
+                     const QVariant &otherText = {});
+
 } // namespace fixtures

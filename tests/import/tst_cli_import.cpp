@@ -42,7 +42,8 @@ class TestCliImport : public QObject
 private slots:
     void init();
     void testImportReportsTheCountOnStdout();
-    void testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr();
+    void testAFailureNamesTheRowAndTheDetailOnStderr();
+    void testAFailureOfTheBankNamesItsCause();
     void testWrongUsageExitsWithTwo_data();
     void testWrongUsageExitsWithTwo();
     void testAMissingBankIsTheBanksError();
@@ -65,6 +66,7 @@ void TestCliImport::testImportReportsTheCountOnStdout()
     const QString xls = QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls");
     CliRun r = run(m_dir->path(), {xls});
     QCOMPARE(r.out, u"已成功导入 5 条记录！\n"_s);
+    QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     r = run(m_dir->path(), {xls});
     QCOMPARE(r.exitCode, 0);
@@ -74,7 +76,7 @@ void TestCliImport::testImportReportsTheCountOnStdout()
     QCOMPARE(questionCount(m_bank), 5);
 }
 
-void TestCliImport::testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr()
+void TestCliImport::testAFailureNamesTheRowAndTheDetailOnStderr()
 {
     // The split of row 3 gives two parts.
     const fixtures::Cells cells{
@@ -82,9 +84,35 @@ void TestCliImport::testAFailureNamesTheRowOnStdoutAndTheDetailOnStderr()
     QVERIFY(fixtures::writeWorkbook(m_dir->filePath(u"题库.xlsx"_s), cells));
     const CliRun r = run(m_dir->path(), {u"--replace"_s, u"题库.xlsx"_s});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.out, u"在导入到第3行时发生错误，请检查!！\n"_s);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(u"在导入到第3行时发生错误，请检查!！\n"_s), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"G3"), qPrintable(r.err));
     QCOMPARE(questionCount(m_bank), 0);
+}
+
+void TestCliImport::testAFailureOfTheBankNamesItsCause()
+{
+    {
+        QuestionBank bank;
+        QString error;
+        QVERIFY2(bank.open(m_bank, &error), qPrintable(error));
+        Question q;
+        q.题干 = QString(500, u'旧');
+        for (int i = 0; i < 200; ++i)
+            QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
+    }
+    // Garbage over the question table's pages, after the schema page.
+    QFile file(m_bank);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(4096));
+    file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+    file.close();
+
+    const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(u"导入失败，题库未做任何改动：题库文件已损坏。\n"_s),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"malformed"), qPrintable(r.err)); // SQLite's own words
 }
 
 void TestCliImport::testWrongUsageExitsWithTwo_data()
@@ -102,6 +130,7 @@ void TestCliImport::testWrongUsageExitsWithTwo()
     const CliRun r = run(m_dir->path(), args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
+    QVERIFY(!r.err.isEmpty());
 }
 
 void TestCliImport::testAMissingBankIsTheBanksError()
@@ -109,7 +138,8 @@ void TestCliImport::testAMissingBankIsTheBanksError()
     QVERIFY(QFile::remove(m_bank));
     const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.contains(u"tkb.mdb"), qPrintable(r.out));
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains(u"tkb.mdb"), qPrintable(r.err));
     QVERIFY(!QFile::exists(m_bank));
 }
 

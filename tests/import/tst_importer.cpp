@@ -1,82 +1,20 @@
 #include "bank/bankfixture.h"
 #include "import/importer.h"
+#include "import/xlsreaderprocess.h"
 
 #include "fixtures.h"
 
-#include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using fixtures::Cells;
+using fixtures::Row;
 
 namespace {
-
-// One question row, columns A to M.
-using Row = QVariantList;
-
-// A workbook in the import layout: heading in row 1, the rows from row 2, and
-// the parameter cells P1, P2, Q2, Q3.
-Cells layout(const QList<Row> &rows, const QVariant &separator = {}, const QVariant &marker = {},
-             const QVariant &equalText = {}, const QVariant &otherText = {})
-{
-    Cells cells;
-    const QStringList heading{u"题号"_s, u"知识点"_s, u"题型"_s, u"题干"_s, u"答案"_s,
-                              u"解析"_s, u"A"_s,      u"B"_s,    u"C"_s,    u"D"_s,
-                              u"E"_s,    u"F"_s,      u"出处"_s};
-    for (int c = 0; c < heading.size(); ++c)
-        cells[{1, c + 1}] = heading[c];
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size(); ++c)
-            cells[{r + 2, c + 1}] = rows[r][c];
-    }
-    cells[{1, 16}] = separator;
-    cells[{2, 16}] = marker;
-    cells[{2, 17}] = equalText;
-    cells[{3, 17}] = otherText;
-    return cells;
-}
-
-// A stored question as "题号|知识点|题型|题干|答案|解析|出处|A|B|C|D|E|F", an unset
-// field as ∅.
-QStringList storedRows(const QString &bankPath)
-{
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"peek"_s);
-        db.setDatabaseName(bankPath);
-        if (!db.open())
-            return {u"cannot open the bank"_s};
-        QSqlQuery q(db);
-        q.exec(u"select 题号, 知识点, 题型, 题干, 答案, 解析, 出处, A, B, C, D, E, F, 固定组卷 "
-               "from t order by id"_s);
-        while (q.next()) {
-            QStringList fields;
-            for (int i = 0; i < 13; ++i)
-                fields << (q.value(i).isNull() ? u"∅"_s : q.value(i).toString());
-            if (q.value(13).toInt() != 0)
-                fields << u"fixed"_s;
-            rows << fields.join(u'|');
-        }
-    }
-    QSqlDatabase::removeDatabase(u"peek"_s);
-    return rows;
-}
-
-bool runOnBank(const QString &bankPath, const QString &statement)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"change"_s);
-        db.setDatabaseName(bankPath);
-        ok = db.open() && QSqlQuery(db).exec(statement);
-    }
-    QSqlDatabase::removeDatabase(u"change"_s);
-    return ok;
-}
 
 QString describe(const ImportResult &r)
 {
@@ -93,13 +31,6 @@ private slots:
     void initTestCase();
     void init();
 
-    void testStoresEachRowByTheLayout();
-    void testTheDataEndsAtTheFirstBlankTypeCell_data();
-    void testTheDataEndsAtTheFirstBlankTypeCell();
-    void testTrueFalseAnswersCompareWithTheMarkerAsValues_data();
-    void testTrueFalseAnswersCompareWithTheMarkerAsValues();
-    void testSplitsOptionsAtTheSeparator_data();
-    void testSplitsOptionsAtTheSeparator();
     void testEmptyingFirstReplacesTheBank_data();
     void testEmptyingFirstReplacesTheBank();
     void testAFailedImportLeavesTheBankAsItWas_data();
@@ -109,6 +40,9 @@ private slots:
     void testAMillionRowSheetEndingAtRowTwoImportsNothing();
     void testImportsAnXlsWorkbook();
     void testReportsProgressWithTheRowsNumberNowAndThen();
+    void testTheCallerHearsFromTheImportWhileTheWorkbookOpens();
+    void testAFailureOfTheBankNamesItsCause_data();
+    void testAFailureOfTheBankNamesItsCause();
     void testMessagesHaveTheirTexts();
 
 private:
@@ -137,188 +71,8 @@ ImportResult TestImporter::import(const Cells &cells, bool emptyFirst)
 {
     const QString file = path(u"q.xlsx"_s);
     if (!fixtures::writeWorkbook(file, cells))
-        return {false, 0, -1, u"fixture not written"_s};
+        return {false, 0, -1, u"fixture not written"_s, {}};
     return importWorkbook(m_bank->bank(), file, emptyFirst);
-}
-
-void TestImporter::testStoresEachRowByTheLayout()
-{
-    const Cells cells = layout(
-        {
-            {12, u"力学"_s, u"单选题"_s, u"力的单位是（  ）"_s, u"B"_s, u"牛顿"_s, u"千克"_s,
-             u"牛顿"_s, QVariant(), u" 焦耳 "_s, 5, QVariant(), u"教材"_s, u"N列不读"_s},
-            {u"2-1"_s, u"力学"_s, u"多选"_s, u"矢量有"_s, u"BD"_s, QVariant(), u"质量"_s, u"速度"_s,
-             u"时间"_s, u"加速度"_s},
-            {3.5, u"光学"_s, u"判断题"_s, u"光沿直线传播。"_s, u"对"_s, QVariant(), u"G不读"_s},
-            {4,
-             u"电学"_s,
-             u"问答"_s,
-             u"简述欧姆定律。"_s,
-             u"I=U/R"_s,
-             u"略"_s,
-             u"G不读"_s,
-             {},
-             {},
-             {},
-             {},
-             {},
-             u"九年级"_s},
-            {5, u"热学"_s, u"单项选择"_s, u"第二字不是选"_s, u"A"_s, {}, u"G不读"_s},
-            {6, u"热学"_s, u" 单选"_s, u"前导空格"_s, u"A"_s, {}, u"G不读"_s},
-            {7, u"热学"_s, u"填空"_s, u"无此题型"_s, u"空"_s},
-            {8, u"热学"_s, u"判"_s, u"一个字"_s, u"错"_s},
-        },
-        QVariant(), u"对"_s, u"√"_s, u"×"_s);
-
-    QStringList numbers;
-    QVERIFY(fixtures::writeWorkbook(path(u"q.xlsx"_s), cells));
-    const ImportResult r =
-        importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false, [&](const QString &n, int) {
-            numbers << n;
-            return true;
-        });
-    QVERIFY2(r.ok, qPrintable(describe(r)));
-    QCOMPARE(r.count, 8);
-    QCOMPARE(storedRows(m_bank->path()),
-             QStringList({
-                 u"12|力学|0|力的单位是（  ）|B|牛顿|教材|千克|牛顿|| 焦耳 |5|"_s,
-                 u"2-1|力学|1|矢量有|BD|||质量|速度|时间|加速度||"_s,
-                 u"3.5|光学|2|光沿直线传播。|√|||∅|∅|∅|∅|∅|∅"_s,
-                 u"4|电学|3|简述欧姆定律。|I=U/R|略|九年级|∅|∅|∅|∅|∅|∅"_s,
-                 u"5|热学|0|第二字不是选|A|||∅|∅|∅|∅|∅|∅"_s,
-                 u"6|热学|-1|前导空格|A|||∅|∅|∅|∅|∅|∅"_s,
-                 u"7|热学|-1|无此题型|空|||∅|∅|∅|∅|∅|∅"_s,
-                 u"8|热学|2|一个字|×|||∅|∅|∅|∅|∅|∅"_s,
-             }));
-    // The caption follows the rows; throttled, but the first row always shows.
-    QVERIFY(!numbers.isEmpty() && numbers.size() <= 8);
-    QCOMPARE(numbers.first(), u"12"_s);
-}
-
-void TestImporter::testTheDataEndsAtTheFirstBlankTypeCell_data()
-{
-    QTest::addColumn<QList<Row>>("rows");
-    QTest::addColumn<int>("count");
-
-    const auto question = [](int n, const QVariant &type = u"问答"_s) {
-        return Row{n, u"点"_s, type, QString(u"题"_s + QString::number(n))};
-    };
-    QList<Row> ten;
-    for (int n = 1; n <= 10; ++n)
-        ten << question(n);
-
-    QTest::newRow("C2 blank") << QList<Row>{question(1, QVariant())} << 0;
-    QTest::newRow("no rows at all") << QList<Row>{} << 0;
-    QTest::newRow("ten rows, C12 blank, row 13 not read")
-        << ten + QList<Row>{question(11, QVariant()), question(12)} << 10;
-    QTest::newRow("spaces only") << QList<Row>{question(1), question(2, u"   "_s), question(3)}
-                                 << 1;
-    QTest::newRow("control characters and wide spaces")
-        << QList<Row>{question(1), question(2, u"\t\u3000\u00A0\n"_s), question(3)} << 1;
-    QTest::newRow("a number is a type text")
-        << QList<Row>{question(1, 7), question(2, QVariant())} << 1;
-}
-
-void TestImporter::testTheDataEndsAtTheFirstBlankTypeCell()
-{
-    QFETCH(QList<Row>, rows);
-    QFETCH(int, count);
-
-    const ImportResult r = import(layout(rows));
-    QVERIFY2(r.ok, qPrintable(describe(r)));
-    QCOMPARE(r.count, count);
-    QCOMPARE(storedRows(m_bank->path()).size(), count);
-}
-
-void TestImporter::testTrueFalseAnswersCompareWithTheMarkerAsValues_data()
-{
-    QTest::addColumn<QVariant>("marker"); // P2
-    QTest::addColumn<QVariant>("answer"); // E2
-    QTest::addColumn<QString>("stored");  // Q2's text, Q3's text, or "fails"
-
-    const QVariant none;
-    QTest::newRow("text equal") << QVariant(u"对"_s) << QVariant(u"对"_s) << u"√"_s;
-    QTest::newRow("text unequal") << QVariant(u"对"_s) << QVariant(u"错"_s) << u"×"_s;
-    QTest::newRow("empty cell against a marker") << QVariant(u"对"_s) << none << u"×"_s;
-    QTest::newRow("empty cell against no marker") << none << none << u"√"_s;
-    QTest::newRow("letter case counts") << QVariant(u"T"_s) << QVariant(u"t"_s) << u"×"_s;
-    QTest::newRow("spaces count") << QVariant(u"对"_s) << QVariant(u"对 "_s) << u"×"_s;
-    QTest::newRow("number equal to marker 1") << QVariant(u"1"_s) << QVariant(1) << u"√"_s;
-    QTest::newRow("number equal to a number marker") << QVariant(1) << QVariant(1.0) << u"√"_s;
-    QTest::newRow("number unequal") << QVariant(u"1"_s) << QVariant(2) << u"×"_s;
-    QTest::newRow("number against marker 对") << QVariant(u"对"_s) << QVariant(1) << u"fails"_s;
-    QTest::newRow("number against no marker") << none << QVariant(0) << u"fails"_s;
-    QTest::newRow("truth value TRUE") << QVariant(u"true"_s) << QVariant(true) << u"√"_s;
-    QTest::newRow("truth value against 1") << QVariant(u"1"_s) << QVariant(false) << u"×"_s;
-    QTest::newRow("truth value against 对") << QVariant(u"对"_s) << QVariant(true) << u"fails"_s;
-    QTest::newRow("date equal") << QVariant(u"2024/3/1"_s) << QVariant(QDate(2024, 3, 1)) << u"√"_s;
-    QTest::newRow("date in the marker cell")
-        << QVariant(QDate(2024, 3, 1)) << QVariant(QDate(2024, 3, 1)) << u"√"_s;
-    QTest::newRow("date unequal") << QVariant(u"2024-03-02"_s) << QVariant(QDate(2024, 3, 1))
-                                  << u"×"_s;
-    QTest::newRow("date against 对")
-        << QVariant(u"对"_s) << QVariant(QDate(2024, 3, 1)) << u"fails"_s;
-}
-
-void TestImporter::testTrueFalseAnswersCompareWithTheMarkerAsValues()
-{
-    QFETCH(QVariant, marker);
-    QFETCH(QVariant, answer);
-    QFETCH(QString, stored);
-
-    const ImportResult r = import(layout(
-        {{1, u"点"_s, u"问答"_s, u"上一行"_s, u"答"_s}, {2, u"点"_s, u"判断"_s, u"题"_s, answer}},
-        QVariant(), marker, u"√"_s, u"×"_s));
-    if (stored == u"fails") {
-        QVERIFY(!r.ok);
-        QCOMPARE(r.row, 3);
-        QVERIFY2(r.detail.contains(u"E3"), qPrintable(r.detail));
-        QCOMPARE(storedRows(m_bank->path()).size(), 0);
-        return;
-    }
-    QVERIFY2(r.ok, qPrintable(describe(r)));
-    QCOMPARE(storedRows(m_bank->path()).value(1).section(u'|', 4, 4), stored);
-}
-
-void TestImporter::testSplitsOptionsAtTheSeparator_data()
-{
-    QTest::addColumn<QString>("separator");
-    QTest::addColumn<QVariant>("options"); // column G
-    QTest::addColumn<QString>("stored");   // A to F, or the failure
-
-    QTest::newRow("four parts") << u";"_s << QVariant(u"甲;乙;丙;丁"_s) << u"甲|乙|丙|丁|∅|∅"_s;
-    QTest::newRow("adjacent separators") << u";"_s << QVariant(u"甲;;丙"_s) << u"甲||丙|∅|∅|∅"_s;
-    QTest::newRow("separators at the ends") << u";"_s << QVariant(u";甲;"_s) << u"|甲||∅|∅|∅"_s;
-    QTest::newRow("eight parts, six kept")
-        << u";"_s << QVariant(u"1;2;3;4;5;6;7;8"_s) << u"1|2|3|4|5|6"_s;
-    QTest::newRow("two-character separator")
-        << u"//"_s << QVariant(u"甲//乙/丙//丁"_s) << u"甲|乙/丙|丁|∅|∅|∅"_s;
-    QTest::newRow("Chinese separator")
-        << u"、"_s << QVariant(u"甲、乙、丙"_s) << u"甲|乙|丙|∅|∅|∅"_s;
-    QTest::newRow("two parts") << u";"_s << QVariant(u"甲;乙"_s) << u"fails"_s;
-    QTest::newRow("empty G") << u";"_s << QVariant() << u"fails"_s;
-    QTest::newRow("number G") << u"."_s << QVariant(1.5) << u"fails"_s;
-}
-
-void TestImporter::testSplitsOptionsAtTheSeparator()
-{
-    QFETCH(QString, separator);
-    QFETCH(QVariant, options);
-    QFETCH(QString, stored);
-
-    const QString good = QStringList{u"a"_s, u"b"_s, u"c"_s}.join(separator);
-    const ImportResult r =
-        import(layout({{1, u"点"_s, u"单选"_s, u"上一行"_s, u"A"_s, {}, good},
-                       {2, u"点"_s, u"多选"_s, u"题"_s, u"AB"_s, {}, options, u"H不读"_s}},
-                      separator));
-    if (stored == u"fails") {
-        QVERIFY(!r.ok);
-        QCOMPARE(r.row, 3);
-        QVERIFY2(r.detail.contains(u"G3"), qPrintable(r.detail));
-        return;
-    }
-    QVERIFY2(r.ok, qPrintable(describe(r)));
-    QCOMPARE(storedRows(m_bank->path()).value(1).section(u'|', 7), stored);
 }
 
 void TestImporter::testEmptyingFirstReplacesTheBank_data()
@@ -333,7 +87,8 @@ void TestImporter::testEmptyingFirstReplacesTheBank()
     QFETCH(bool, emptyFirst);
 
     m_bank->add(3, u"旧题"_s, true);
-    const ImportResult r = import(layout({{1, u"点"_s, u"问答"_s, u"新题"_s}}), emptyFirst);
+    const ImportResult r =
+        import(fixtures::questionLayout({{1, u"点"_s, u"问答"_s, u"新题"_s}}), emptyFirst);
     QVERIFY2(r.ok, qPrintable(describe(r)));
     QStringList stems;
     for (const QString &row : storedRows(m_bank->path()))
@@ -356,8 +111,8 @@ void TestImporter::testAFailedImportLeavesTheBankAsItWas_data()
         good << Row{n, u"点"_s, u"问答"_s, u"题"_s};
     QVERIFY(fixtures::writeWorkbook(
         fixture(u"split.xlsx"_s),
-        layout(good + QList<Row>{{6, u"点"_s, u"单选"_s, u"题"_s, u"A"_s, {}, u"甲;乙"_s}},
-               u";"_s)));
+        fixtures::questionLayout(
+            good + QList<Row>{{6, u"点"_s, u"单选"_s, u"题"_s, u"A"_s, {}, u"甲;乙"_s}}, u";"_s)));
 
     QFile text(fixture(u"text.xlsx"_s));
     QVERIFY(text.open(QIODevice::WriteOnly));
@@ -384,6 +139,8 @@ void TestImporter::testAFailedImportLeavesTheBankAsItWas_data()
     fixtures::XlsxParts errorInStem;
     errorInStem.sheetData = question(2, "<c r=\"D2\" t=\"e\"><v>#N/A</v></c>");
     QVERIFY(fixtures::writeXlsx(fixture(u"stem.xlsx"_s), errorInStem));
+    // A pipe nobody writes to would block the import for good.
+    QVERIFY(::mkfifo(QFile::encodeName(fixture(u"fifo.xlsx"_s)).constData(), 0600) == 0);
     fixtures::XlsxParts outOfRange;
     outOfRange.sheetData = question(2) + question(3, "<c r=\"A3\" t=\"s\"><v>3</v></c>");
     QVERIFY(fixtures::writeXlsx(fixture(u"sst.xlsx"_s), outOfRange));
@@ -395,6 +152,7 @@ void TestImporter::testAFailedImportLeavesTheBankAsItWas_data()
         };
         row("missing file", u"none.xlsx"_s, 0, u"none.xlsx"_s);
         row("not a workbook", u"text.xlsx"_s, 0, u"作为工作簿读取"_s);
+        row("a pipe", u"fifo.xlsx"_s, 0, u"不是普通文件"_s);
         row("error value in P1", u"p1.xlsx"_s, 2, u"#REF!"_s);
         row("split failing in row 7", u"split.xlsx"_s, 7, u"G7"_s);
         row("sheet breaking in row 5", u"broken.xlsx"_s, 5, u"XML"_s);
@@ -452,7 +210,7 @@ void TestImporter::testFailuresFarDownTheSheetNameTheirRow()
         for (int n = 1; n <= 3000; ++n)
             rows << Row{n, u"点"_s, u"问答"_s, QString(QString::number(n) + stem)};
         rows[2997] = Row{2998, u"点"_s, u"单选"_s, u"两个选项"_s, u"A"_s, {}, u"甲;乙"_s};
-        QVERIFY(fixtures::writeWorkbook(file, layout(rows, u";"_s)));
+        QVERIFY(fixtures::writeWorkbook(file, fixtures::questionLayout(rows, u";"_s)));
     }
     m_bank->add(0, u"旧题"_s);
     if (!rejected.isEmpty()) {
@@ -471,6 +229,7 @@ void TestImporter::testFailuresFarDownTheSheetNameTheirRow()
     QCOMPARE(r.row, row);
     QVERIFY2(r.detail.contains(detail), qPrintable(r.detail));
     QVERIFY2(!elsewhere, "progress came from another thread");
+    QCOMPARE(r.bankFailure, QString()); // a row the bank refuses is the row's failure
     QCOMPARE(storedRows(m_bank->path()), before);
 }
 
@@ -510,28 +269,118 @@ void TestImporter::testImportsAnXlsWorkbook()
 void TestImporter::testReportsProgressWithTheRowsNumberNowAndThen()
 {
     QList<Row> rows;
-    for (int i = 1; i <= 3000; ++i)
+    for (int i = 1; i <= 100; ++i)
         rows.append(Row{u"Q%1"_s.arg(i), u"点"_s, u"问答"_s, u"题干"_s});
-    QVERIFY(fixtures::writeWorkbook(path(u"q.xlsx"_s), layout(rows)));
+    QVERIFY(fixtures::writeWorkbook(path(u"q.xlsx"_s), fixtures::questionLayout(rows)));
 
+    // Each row takes 10 ms: a report for the first row, then every third.
+    qint64 now = 0;
     QStringList reported;
-    const ImportResult r = importWorkbook(m_bank->bank(), path(u"q.xlsx"_s), false,
-                                          [&reported](const QString &number, int) {
-                                              reported.append(number);
-                                              return true;
-                                          });
+    const ImportResult r = importWorkbook(
+        m_bank->bank(), path(u"q.xlsx"_s), false,
+        [&reported](const QString &number, int stored) {
+            if (!number.isNull()) // null: nothing new yet, only a chance to repaint
+                reported.append(number + u':' + QString::number(stored));
+            return true;
+        },
+        [&now] { return std::exchange(now, now + 10); });
     QVERIFY2(r.ok, qPrintable(describe(r)));
-    QCOMPARE(r.count, 3000);
-    // The first row at once, then at most one row every few dozen milliseconds.
-    QVERIFY(!reported.isEmpty());
-    QCOMPARE(reported.first(), u"Q1"_s);
-    QVERIFY2(reported.size() < 300, qPrintable(QString::number(reported.size())));
+    QCOMPARE(r.count, 100);
+    QStringList expected;
+    for (int i = 1; i <= 100; i += 3)
+        expected.append(u"Q%1:%2"_s.arg(i).arg(i - 1));
+    QCOMPARE(reported, expected);
+
+    // Answering false stops the import; emptying the bank goes with it.
+    qint64 clock = 0;
+    const ImportResult stopped = importWorkbook(
+        m_bank->bank(), path(u"q.xlsx"_s), true,
+        [](const QString &number, int stored) { return number.isNull() || stored < 40; },
+        [&clock] { return std::exchange(clock, clock + 10); });
+    QVERIFY(!stopped.ok);
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(stopped.detail, QString());
+    QCOMPARE(storedRows(m_bank->path()).size(), 100);
+}
+
+void TestImporter::testTheCallerHearsFromTheImportWhileTheWorkbookOpens()
+{
+    // A stand-in .xls reader that takes its time before it answers.
+    QFile file(path(u"slow.xls"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "slow");
+    file.close();
+    setXlsReaderProgram(QStringLiteral(FAKE_XLS_READER));
+
+    int waiting = 0;
+    bool elsewhere = false;
+    const ImportResult r =
+        importWorkbook(m_bank->bank(), file.fileName(), false, [&](const QString &number, int) {
+            waiting += number.isNull() ? 1 : 0;
+            elsewhere = elsewhere || QThread::currentThread() != thread();
+            return true;
+        });
+    setXlsReaderProgram({});
+    QVERIFY2(r.ok, qPrintable(describe(r)));
+    QCOMPARE(r.count, 0);
+    QVERIFY(waiting > 0); // so the window could repaint
+    QVERIFY(!elsewhere);
+}
+
+void TestImporter::testAFailureOfTheBankNamesItsCause_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("emptyFirst");
+    QTest::addColumn<QString>("cause");
+
+    for (const bool emptyFirst : {false, true}) {
+        const QByteArray tag = emptyFirst ? ", emptying first" : "";
+        QTest::newRow(QByteArray("read-only bank" + tag).constData())
+            << u"read-only"_s << emptyFirst << u"题库文件是只读的，不能写入。"_s;
+        QTest::newRow(QByteArray("damaged bank" + tag).constData())
+            << u"damaged"_s << emptyFirst << u"题库文件已损坏。"_s;
+    }
+}
+
+void TestImporter::testAFailureOfTheBankNamesItsCause()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, emptyFirst);
+    QFETCH(QString, cause);
+
+    QVERIFY(fixtures::writeWorkbook(
+        path(u"q.xlsx"_s), fixtures::questionLayout({Row{1, u"点"_s, u"问答"_s, u"题"_s}})));
+    for (int i = 0; i < 200; ++i)
+        m_bank->add(0, QString(500, u'旧'));
+    QuestionBank bank;
+    QString error;
+    if (damage == u"read-only") {
+        QVERIFY2(m_bank->reopenReadOnly(bank, &error), qPrintable(error));
+    } else {
+        // Garbage over the pages of the table's tree, after the schema page
+        // the bank reads when it opens.
+        m_bank->bank().close();
+        QFile file(m_bank->path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(4096));
+        file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+        file.close();
+        QVERIFY2(bank.open(m_bank->path(), &error), qPrintable(error));
+    }
+
+    const ImportResult r = importWorkbook(bank, path(u"q.xlsx"_s), emptyFirst);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.bankFailure, cause);
+    QCOMPARE(importFailureMessage(r), u"导入失败，题库未做任何改动："_s + cause);
+    QVERIFY(!r.detail.isEmpty()); // SQLite's own words go with it
 }
 
 void TestImporter::testMessagesHaveTheirTexts()
 {
     QCOMPARE(importSuccessMessage(10), u"已成功导入 10 条记录！"_s);
-    QCOMPARE(importFailureMessage(0), u"在导入到第0行时发生错误，请检查!！"_s);
+    ImportResult failed;
+    failed.row = 7;
+    QCOMPARE(importFailureMessage(failed), u"在导入到第7行时发生错误，请检查!！"_s);
 }
 
 QTEST_GUILESS_MAIN(TestImporter)

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -34,6 +36,8 @@ private slots:
     void testReadsTheCellsOfTheFirstWorksheet();
     void testRefusesABrokenFile_data();
     void testRefusesABrokenFile();
+    void testRefusesWhatIsNotARegularFile_data();
+    void testRefusesWhatIsNotARegularFile();
 };
 
 void TestXlsReader::testReadsTheCellsOfTheFirstWorksheet_data()
@@ -118,6 +122,30 @@ void TestXlsReader::testRefusesABrokenFile()
     QString error;
     QVERIFY(!openWorkbook(out.fileName(), &error));
     QVERIFY2(error.contains(u"“broken.xls”作为工作簿读取"), qPrintable(error));
+}
+
+void TestXlsReader::testRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("pipe") << u"pipe"_s; // made by the test, as nobody writes to it
+    QTest::newRow("endless device") << u"/dev/zero"_s;
+    QTest::newRow("folder") << QStringLiteral(QINGHE_TEST_DATA_DIR);
+}
+
+// Whatever their content, for neither reader may wait on them or read forever.
+void TestXlsReader::testRefusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, path);
+
+    QTemporaryDir dir;
+    if (path == u"pipe") {
+        path = dir.filePath(path);
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    QString error;
+    QVERIFY(!openWorkbook(path, &error));
+    QVERIFY2(error.endsWith(u"作为工作簿读取：它不是普通文件。"), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestXlsReader)

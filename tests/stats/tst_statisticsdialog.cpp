@@ -227,7 +227,7 @@ void TestStatisticsDialog::testMissingViewIsReportedAndTheDialogStaysUsable()
 {
     addSmallBank(*m_fixture);
     QString error;
-    QVERIFY2(runRawSql(m_fixture->path(), u"drop view "_s + StatisticsQueryNames[0], &error),
+    QVERIFY2(runOnBank(m_fixture->path(), u"drop view "_s + StatisticsQueryNames[0], &error),
              qPrintable(error));
     MessageBox::setNextAnswer(QMessageBox::Ok);
 

@@ -114,7 +114,7 @@ void TestStatsCommand::testMissingViewFailsWithTheEngineMessage()
 {
     addSmallBank(*m_fixture);
     QString error;
-    QVERIFY2(runRawSql(m_fixture->path(), u"drop view "_s + StatisticsQueryNames[3], &error),
+    QVERIFY2(runOnBank(m_fixture->path(), u"drop view "_s + StatisticsQueryNames[3], &error),
              qPrintable(error));
 
     const CliRun failed = runCli(m_dir, {u"stats"_s, u"知识点-题型"_s});

@@ -1,10 +1,13 @@
 #include "compose/ui/composesettingsdialog.h"
 
 #include "bank/questionbank.h"
+#include "compose/paperoptions.h"
 #include "compose/settingsfile.h"
+#include "compose/ui/choicepage.h"
 #include "compose/ui/fontdialog.h"
 #include "compose/ui/fontlabel.h"
 #include "compose/ui/integeredit.h"
+#include "compose/ui/layoutpage.h"
 #include "compose/ui/radiogroup.h"
 #include "widgets/messagebox.h"
 
@@ -16,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -75,30 +76,6 @@ QLabel *centredLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// A caption with boxes set into its blanks (runs of two or more spaces) from
-// left to right; boxes beyond the blanks follow the caption. The whole caption
-// stays the line's accessible name.
-QWidget *captionLine(const QString &caption, const QList<QWidget *> &boxes, QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setAccessibleName(caption);
-    auto *layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    const QStringList parts = caption.split(QRegularExpression(QStringLiteral(" {2,}")));
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (!parts.at(i).isEmpty())
-            layout->addWidget(new QLabel(parts.at(i), line));
-        if (i + 1 < parts.size() && next < boxes.size())
-            layout->addWidget(boxes.at(next++));
-    }
-    while (next < boxes.size())
-        layout->addWidget(boxes.at(next++));
-    layout->addStretch();
-    return line;
-}
-
 } // namespace
 
 ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &ini, QWidget *parent)
@@ -116,7 +93,12 @@ ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &i
     m_page->setObjectName(QStringLiteral("page"));
     m_page->addTab(createGeneralPage(), QStringLiteral("常规"));
     m_page->addTab(createCountsPage(), QStringLiteral("题型数量"));
-    m_page->addTab(createChoicePage(), QStringLiteral("选择题"));
+    auto *choicePage = new ChoicePage;
+    m_page->addTab(choicePage, QStringLiteral("选择题"));
+    m_fields << choicePage->fields();
+    auto *layoutPage = new LayoutPage;
+    m_page->addTab(layoutPage, QStringLiteral("版式"));
+    m_fields << layoutPage;
 
     auto *btn_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                    QStringLiteral("确定"), this);
@@ -274,54 +256,6 @@ QWidget *ComposeSettingsDialog::createCountsPage()
     return page;
 }
 
-QWidget *ComposeSettingsDialog::createChoicePage()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("ts_choice"));
-
-    auto *wrapping = new QGroupBox(QStringLiteral("选项换行"), page);
-    auto *EveryLine = new QRadioButton(QStringLiteral("每个选项一行"), wrapping);
-    EveryLine->setObjectName(QStringLiteral("EveryLine"));
-    auto *Smart = new QRadioButton(QStringLiteral("智能调整"), wrapping);
-    Smart->setObjectName(QStringLiteral("Smart"));
-    auto *wrappingLayout = new QHBoxLayout(wrapping);
-    wrappingLayout->addWidget(EveryLine);
-    wrappingLayout->addWidget(Smart);
-    wrappingLayout->addStretch();
-
-    IntegerEdit *OneOver = createIntegerEdit(QStringLiteral("OneOver"), page);
-    IntegerEdit *All_Lessthan = createIntegerEdit(QStringLiteral("All_Lessthan"), page);
-    IntegerEdit *tab3 = createIntegerEdit(QStringLiteral("tab3"), page);
-    IntegerEdit *tab4 = createIntegerEdit(QStringLiteral("tab4"), page);
-    IntegerEdit *AB_Lessthan = createIntegerEdit(QStringLiteral("AB_Lessthan"), page);
-    IntegerEdit *Tab1 = createIntegerEdit(QStringLiteral("Tab1"), page);
-    IntegerEdit *Tab2 = createIntegerEdit(QStringLiteral("Tab2"), page);
-
-    auto *lines = new QGroupBox(page);
-    auto *linesLayout = new QVBoxLayout(lines);
-    // The tab lines belong to the rule above them; the indent shows it.
-    auto addLine = [&](const QString &caption, const QList<QWidget *> &boxes, int indent) {
-        QWidget *line = captionLine(caption, boxes, lines);
-        line->setContentsMargins(indent, 0, 0, 0);
-        linesLayout->addWidget(line);
-    };
-    addLine(QStringLiteral("1.任一选项长度超过           ，每个选项一行"), {OneOver}, 0);
-    addLine(QStringLiteral("2.A+B+C+D+E+F<             时一行,Tab间隔"), {All_Lessthan}, 0);
-    addLine(QStringLiteral("Tab键辅助值：(选项长度+           ) *"), {tab3, tab4}, 24);
-    addLine(QStringLiteral("3.A+B 且 C+D 长度<               两行"), {AB_Lessthan}, 0);
-    addLine(QStringLiteral("Tab键辅助值：(选项A长度+            ) *"), {Tab1, Tab2}, 24);
-
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(wrapping);
-    layout->addWidget(lines);
-    layout->addStretch();
-
-    // Smart before EveryLine: when both are stored ticked, EveryLine wins.
-    m_fields << Smart << EveryLine << OneOver << All_Lessthan << tab3 << tab4 << AB_Lessthan << Tab1
-             << Tab2;
-    return page;
-}
-
 void ComposeSettingsDialog::loadSettings()
 {
     for (QWidget *field : std::as_const(m_fields))
@@ -353,6 +287,8 @@ void ComposeSettingsDialog::loadField(QWidget *field)
             button->setChecked(true);
     } else if (auto *group = qobject_cast<RadioGroup *>(field)) {
         group->setItemIndex(m_ini.readInteger(key, 0));
+    } else if (auto *page = qobject_cast<LayoutPage *>(field)) {
+        page->setOptions(readPaperOptions(m_ini));
     } else if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0) {
         const FontSetting current = label->fontSetting();
         FontSetting font = readFontSetting(m_ini, key, FontSetting{current.name, 12, 0, {}});
@@ -373,6 +309,8 @@ bool ComposeSettingsDialog::storeField(QWidget *field, QString *error)
         return m_ini.writeBool(key, button->isChecked(), error);
     if (auto *group = qobject_cast<RadioGroup *>(field))
         return m_ini.writeInteger(key, group->itemIndex(), error);
+    if (auto *page = qobject_cast<LayoutPage *>(field))
+        return writePaperOptions(m_ini, page->options(), error);
     if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0)
         return writeFontSetting(m_ini, key, label->fontSetting(), error);
     return true;

@@ -35,7 +35,6 @@ private:
 
     QWidget *createGeneralPage();
     QWidget *createCountsPage();
-    QWidget *createChoicePage();
 
     void loadField(QWidget *field);
     bool storeField(QWidget *field, QString *error);

@@ -10,7 +10,7 @@ int runInit(const QStringList &args)
     }
     QString error;
     if (!QuestionBank::create(QStringLiteral("tkb.mdb"), &error)) {
-        out() << error << "\n";
+        err() << error << "\n";
         return ExitFailure;
     }
     out() << "已新建空题库 tkb.mdb。\n";

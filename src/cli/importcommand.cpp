@@ -15,13 +15,12 @@ int runImport(const QStringList &args)
     QuestionBank bank;
     QString error;
     if (!bank.open(QStringLiteral("tkb.mdb"), &error)) {
-        out() << error << "\n";
+        err() << error << "\n";
         return ExitFailure;
     }
     const ImportResult result = importWorkbook(bank, files.first(), replace);
     if (!result.ok) {
-        out() << importFailureMessage(result.row) << "\n";
-        err() << result.detail << "\n";
+        err() << importFailureMessage(result) << "\n" << result.detail << "\n";
         return ExitFailure;
     }
     out() << importSuccessMessage(result.count) << "\n";

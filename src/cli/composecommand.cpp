@@ -45,21 +45,21 @@ int runCompose(const QStringList &args)
     QuestionBank bank;
     QString error;
     if (!bank.open(QStringLiteral("tkb.mdb"), &error)) {
-        out() << error << "\n";
-        err() << "qinghe-cli compose: 无法打开题库 tkb.mdb\n";
+        err() << error << "\n"
+              << "qinghe-cli compose: 无法打开题库 tkb.mdb\n";
         return ExitFailure;
     }
     const SettingsFile ini(QStringLiteral("lumo.ini"));
     QRandomGenerator random = seed ? QRandomGenerator(*seed) : QRandomGenerator::securelySeeded();
     Document document;
     if (!composePaper(bank, ini, random, document, &error)) {
-        out() << error << "\n";
-        err() << "qinghe-cli compose: 组卷未完成，未写入 " << output << "\n";
+        err() << error << "\n"
+              << "qinghe-cli compose: 组卷未完成，未写入 " << output << "\n";
         return ExitFailure;
     }
     if (!writeDocx(document, output, &error)) {
-        out() << "试卷无法写入 " << output << "\n";
-        err() << "qinghe-cli compose: " << error << "\n";
+        err() << "试卷无法写入 " << output << "\n"
+              << "qinghe-cli compose: " << error << "\n";
         return ExitFailure;
     }
     return ExitOk;

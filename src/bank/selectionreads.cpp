@@ -1,0 +1,71 @@
+#include "bank/questionbank.h"
+
+#include "bank/sqlitesupport.h"
+#include "bank/statements.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using BankSql::setError;
+
+namespace {
+
+std::optional<QList<Question>> readQuestions(QSqlQuery &query, QString *error)
+{
+    if (!query.exec()) {
+        setError(error, BankSql::errorText(query.lastError()));
+        return std::nullopt;
+    }
+    QList<Question> questions;
+    while (query.next())
+        questions.append(BankSql::readQuestion(query));
+    return questions;
+}
+
+} // namespace
+
+std::unique_ptr<ReadSnapshot> QuestionBank::readSnapshot(QString *error) const
+{
+    QSqlQuery begin(database());
+    if (!begin.exec(Sql::BeginSnapshot.toString())) {
+        setError(error, BankSql::errorText(begin.lastError()));
+        return nullptr;
+    }
+    return std::unique_ptr<ReadSnapshot>(new ReadSnapshot(*this));
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    QSqlQuery end(m_bank.database());
+    // Nothing is written inside it; should releasing ever fail, rolling back
+    // first keeps the connection from staying in a transaction.
+    if (!end.exec(Sql::EndSnapshot.toString())) {
+        end.exec(Sql::AbandonSnapshot.toString());
+        end.exec(Sql::EndSnapshot.toString());
+    }
+}
+
+std::optional<QList<qint64>> QuestionBank::candidateIds(int type, QString *error) const
+{
+    return BankSql::readIds(database(), Sql::SelectCandidateIds, type, error);
+}
+
+std::optional<QList<Question>> QuestionBank::fixedQuestions(int type, QString *error) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(Sql::SelectFixedOfType.toString());
+    query.addBindValue(type);
+    return readQuestions(query, error);
+}
+
+std::optional<QList<Question>> QuestionBank::questionsByIds(const QList<qint64> &ids,
+                                                            QString *error) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(Sql::SelectQuestionsByIds.toString());
+    query.addBindValue(BankSql::idsAsJson(ids));
+    return readQuestions(query, error);
+}

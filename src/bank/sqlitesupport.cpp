@@ -1,0 +1,98 @@
+#include "bank/sqlitesupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+QString BankSql::errorText(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+void BankSql::setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+sqlite3 *BankSql::handle(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3 *const *>(handle.constData())
+               : nullptr;
+}
+
+Question BankSql::readQuestion(const QSqlQuery &query)
+{
+    Question question;
+    question.id = query.value(0).toLongLong();
+    question.题号 = query.value(1).toString();
+    question.题干 = query.value(2).toString();
+    question.A = query.value(3).toString();
+    question.B = query.value(4).toString();
+    question.C = query.value(5).toString();
+    question.D = query.value(6).toString();
+    question.E = query.value(7).toString();
+    question.F = query.value(8).toString();
+    question.答案 = query.value(9).toString();
+    question.固定组卷 = query.value(10).toInt() != 0;
+    question.知识点 = query.value(11).toString();
+    question.题型 = query.value(12).toInt();
+    question.解析 = query.value(13).toString();
+    question.出处 = query.value(14).toString();
+    return question;
+}
+
+std::optional<QList<qint64>> BankSql::readIds(const QSqlDatabase &connection, QStringView statement,
+                                              const QVariant &parameter, QString *error)
+{
+    sqlite3 *db = handle(connection);
+    if (!db) {
+        setError(error, QStringLiteral("题库未打开"));
+        return std::nullopt;
+    }
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *query = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &query, nullptr);
+    if (rc == SQLITE_OK && parameter.isValid()) {
+        if (parameter.typeId() == QMetaType::Int) {
+            rc = sqlite3_bind_int64(query, 1, parameter.toInt());
+        } else {
+            const QByteArray text = parameter.toString().toUtf8();
+            rc = sqlite3_bind_text(query, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    QList<qint64> ids;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(query);
+        if (rc == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(query, 0));
+    }
+    if (rc != SQLITE_DONE)
+        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_finalize(query);
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return ids;
+}
+
+QString BankSql::idsAsJson(const QList<qint64> &ids)
+{
+    QByteArray json;
+    json.reserve(ids.size() * 8 + 2);
+    json += '[';
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            json += ',';
+        json += QByteArray::number(ids[i]);
+    }
+    json += ']';
+    return QString::fromLatin1(json);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the bank's own files share about talking to SQLite. Only src/bank
+// includes this.
+
+#include "bank/question.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
+class QVariant;
+struct sqlite3;
+
+namespace BankSql {
+
+// SQLite's own message when there is one, else Qt's.
+QString errorText(const QSqlError &error);
+
+// Error out-parameters may be null: the caller does not want the text.
+void setError(QString *error, const QString &text);
+
+// The connection's own SQLite handle, for what QSqlQuery makes slow; nullptr
+// when the connection is not open.
+sqlite3 *handle(const QSqlDatabase &db);
+
+// A question from a row whose first columns are t's fields in statements.h's order.
+Question readQuestion(const QSqlQuery &query);
+
+// Runs a statement with at most one parameter (an int or a text) that yields
+// one column of ids, straight through SQLite: through QSqlQuery a million rows
+// take several times as long.
+std::optional<QList<qint64>> readIds(const QSqlDatabase &db, QStringView statement,
+                                     const QVariant &parameter, QString *error);
+
+// The ids as a JSON array, for statements that take a list of ids in one parameter.
+QString idsAsJson(const QList<qint64> &ids);
+
+} // namespace BankSql

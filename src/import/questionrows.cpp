@@ -1,0 +1,237 @@
+#include "import/questionrows.h"
+
+#include "import/workbook.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The cells of the layout.
+constexpr int ColumnNumber = 1;       // 题号
+constexpr int ColumnPoint = 2;        // 知识点
+constexpr int ColumnType = 3;         // 题型
+constexpr int ColumnStem = 4;         // 题干
+constexpr int ColumnAnswer = 5;       // 答案
+constexpr int ColumnNote = 6;         // 解析
+constexpr int ColumnOptions = 7;      // A, or A to F in G to L
+constexpr int ColumnSource = 13;      // 出处
+constexpr int ColumnSeparator = 16;   // P1
+constexpr int ColumnMarker = 16;      // P2
+constexpr int ColumnAnswerTexts = 17; // Q2, Q3
+
+bool isTrimmed(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
+// A failure while a row is read: the row counter goes with it.
+struct Failure
+{
+    QString detail;
+};
+
+class RowReader
+{
+public:
+    explicit RowReader(Workbook &workbook)
+        : m_workbook(workbook)
+    {
+    }
+
+    CellValue value(int row, int column)
+    {
+        QString error;
+        auto value = m_workbook.cell(row, column, &error);
+        if (!value)
+            throw Failure{error};
+        if (value->kind == CellValue::Kind::Error)
+            throw Failure{
+                QStringLiteral("单元格 %1 含错误值 %2。").arg(cellName(row, column), value->text)};
+        return std::move(*value);
+    }
+
+    QString text(int row, int column) { return value(row, column).toText(); }
+
+private:
+    Workbook &m_workbook;
+};
+
+std::optional<double> markerAsNumber(const QString &marker)
+{
+    bool ok = false;
+    const double number = marker.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// TRUE or FALSE in any case, or a number (0 is false), as spreadsheets read them.
+std::optional<bool> markerAsBoolean(const QString &marker)
+{
+    const QString text = marker.trimmed();
+    if (text.compare(u"TRUE", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(u"FALSE", Qt::CaseInsensitive) == 0)
+        return false;
+    if (const auto number = markerAsNumber(text))
+        return *number != 0;
+    return std::nullopt;
+}
+
+// A date "2024-03-01" or "2024/3/1", with or without a time "8:30" or
+// "08:30:00", or a time alone; the texts a date cell gives read back.
+std::optional<QDateTime> markerAsDate(const QString &marker)
+{
+    const QStringList parts = marker.trimmed().split(u' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 2)
+        return std::nullopt;
+    const auto time = [](const QString &text) {
+        const QTime t = QTime::fromString(text, QStringLiteral("H:m:s"));
+        return t.isValid() ? t : QTime::fromString(text, QStringLiteral("H:m"));
+    };
+    QDate date = QDate::fromString(parts[0], QStringLiteral("yyyy-M-d"));
+    if (!date.isValid())
+        date = QDate::fromString(parts[0], QStringLiteral("yyyy/M/d"));
+    if (!date.isValid() && parts.size() == 1) {
+        const QTime alone = time(parts[0]);
+        if (alone.isValid())
+            return QDateTime(QDate(1899, 12, 30), alone, Qt::UTC);
+    }
+    const QTime t = parts.size() == 2 ? time(parts[1]) : QTime(0, 0);
+    if (!date.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(date, t, Qt::UTC);
+}
+
+// Whether the answer cell of a true/false row equals the marker, compared as
+// values: a cell that is a number, truth value or date against the marker read
+// so.
+bool equalsMarker(const CellValue &cell, const QString &marker, const QString &where)
+{
+    const auto unreadable = [&](const char *kind) {
+        return Failure{QStringLiteral("单元格 %1 是%2，判断标记“%3”不能读作%2。")
+                           .arg(where, QString::fromUtf8(kind), marker)};
+    };
+    switch (cell.kind) {
+    case CellValue::Kind::Empty:
+        return marker.isEmpty();
+    case CellValue::Kind::Text:
+        return cell.text == marker;
+    case CellValue::Kind::Number: {
+        const auto number = markerAsNumber(marker);
+        if (!number)
+            throw unreadable("数值");
+        // Equal also when equal as shown: 0.1+0.2 is 0.3.
+        return cell.number == *number || numberText(cell.number) == numberText(*number);
+    }
+    case CellValue::Kind::Boolean: {
+        const auto boolean = markerAsBoolean(marker);
+        if (!boolean)
+            throw unreadable("逻辑值");
+        return cell.boolean == *boolean;
+    }
+    case CellValue::Kind::Date: {
+        const auto date = markerAsDate(marker);
+        if (!date)
+            throw unreadable("日期");
+        return cell.dateTime == *date;
+    }
+    case CellValue::Kind::Error:
+        break;
+    }
+    throw Failure{QStringLiteral("单元格 %1 含错误值 %2。").arg(where, cell.text)};
+}
+
+struct Parameters
+{
+    QString separator; // P1
+    QString marker;    // P2
+    QString equalText; // Q2
+    QString otherText; // Q3
+};
+
+void readOptions(RowReader &reader, int row, const QString &separator, Question &q)
+{
+    const std::array<QString *, 6> fields{&q.A, &q.B, &q.C, &q.D, &q.E, &q.F};
+    if (separator.isEmpty()) {
+        for (int i = 0; i < 6; ++i)
+            *fields[std::size_t(i)] = reader.text(row, ColumnOptions + i);
+        return;
+    }
+    const QStringList parts = reader.text(row, ColumnOptions).split(separator, Qt::KeepEmptyParts);
+    if (parts.size() < 3)
+        throw Failure{QStringLiteral("单元格 %1 按分隔符“%2”只分出 %3 个选项，至少要 3 个。")
+                          .arg(cellName(row, ColumnOptions), separator)
+                          .arg(parts.size())};
+    for (qsizetype i = 0; i < parts.size() && i < 6; ++i)
+        *fields[std::size_t(i)] = parts[i];
+}
+
+Question readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p)
+{
+    Question q;
+    q.题号 = reader.text(row, ColumnNumber);
+    q.知识点 = reader.text(row, ColumnPoint);
+    q.题型 = typeCodeFromName(typeText);
+    q.题干 = reader.text(row, ColumnStem);
+    if (typeText.startsWith(u'判')) {
+        const bool equal =
+            equalsMarker(reader.value(row, ColumnAnswer), p.marker, cellName(row, ColumnAnswer));
+        q.答案 = equal ? p.equalText : p.otherText;
+    } else {
+        q.答案 = reader.text(row, ColumnAnswer);
+    }
+    q.解析 = reader.text(row, ColumnNote);
+    q.出处 = reader.text(row, ColumnSource);
+    if (typeText.size() >= 2 && typeText.at(1) == u'选')
+        readOptions(reader, row, p.separator, q);
+    return q;
+}
+
+} // namespace
+
+bool isBlankTypeText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!isTrimmed(c))
+            return false;
+    }
+    return true;
+}
+
+ReadEnd readQuestions(const QString &path, const RowSink &sink)
+{
+    ReadEnd end;
+    try {
+        QString error;
+        const std::unique_ptr<Workbook> workbook = openWorkbook(path, &error);
+        if (!workbook) {
+            end.failure = error;
+            return end;
+        }
+        // Parameter cells are read with the rows, so a failure there is one of row 2.
+        end.row = FirstQuestionRow;
+        RowReader reader(*workbook);
+        Parameters p;
+        p.separator = reader.text(1, ColumnSeparator);
+        p.marker = reader.text(2, ColumnMarker);
+        p.equalText = reader.text(2, ColumnAnswerTexts);
+        p.otherText = reader.text(3, ColumnAnswerTexts);
+        for (;; ++end.row) {
+            const QString typeText = reader.text(end.row, ColumnType);
+            if (isBlankTypeText(typeText))
+                break;
+            if (!sink({end.row, readQuestion(reader, end.row, typeText, p)}))
+                break;
+        }
+    } catch (const Failure &failure) {
+        end.failure = failure.detail;
+    } catch (const std::exception &e) { // out of memory
+        end.failure = QString::fromUtf8(e.what());
+    }
+    return end;
+}
