@@ -1,6 +1,7 @@
 // The main window as a desktop program: Qt's own dialogs in Chinese, the
 // keyboard, remembered window state, the status bar, progress, About and help.
 #include "app/aboutdialog.h"
+#include "app/importprogress.h"
 #include "app/mainwindow.h"
 #include "app/paperopener.h"
 #include "app/startup.h"
@@ -79,6 +80,7 @@ private slots:
     void testStemColumnTakesTheExtraWidth();
     void testStatusBarShowsCountFileAndLastAction();
     void testLongImportShowsProgressAndCancelKeepsTheBank();
+    void testProgressDialogComesUpOnlyForALongImport();
     void testDarkPaletteReachesButtonsAndRows();
     void testEveryControlHasAnAccessibleName();
     void testAboutNamesLicencePathsAndVersions();
@@ -398,12 +400,14 @@ void TestDesktop::testLongImportShowsProgressAndCancelKeepsTheBank()
     MessageBox::reset();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     FileDialog::setNextFileName(big);
+    // Cancelled as soon as the import first lets the program breathe, before
+    // the dialog would have come up on its own.
     QString shownText;
     QTimer watcher;
-    watcher.setInterval(5);
+    watcher.setInterval(0);
     connect(&watcher, &QTimer::timeout, this, [&] {
         auto *progress = w->findChild<QProgressDialog *>();
-        if (!progress || !progress->isVisible())
+        if (!progress)
             return;
         watcher.stop();
         shownText = progress->labelText();
@@ -421,6 +425,22 @@ void TestDesktop::testLongImportShowsProgressAndCancelKeepsTheBank()
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lastActionLabel"))->text(),
              QStringLiteral("已取消导入 big.xlsx，题库未改变"));
     QCOMPARE(w->windowTitle(), QStringLiteral("青禾组卷"));
+}
+
+void TestDesktop::testProgressDialogComesUpOnlyForALongImport()
+{
+    QWidget window;
+    window.show();
+    ImportProgressDialog progress(&window);
+    QVERIFY(progress.update(10));
+    QVERIFY(!progress.isVisible());
+    QTest::qWait(450);
+    QVERIFY(progress.update(20000));
+    QVERIFY(progress.isVisible());
+    QVERIFY2(progress.labelText().startsWith(QStringLiteral("已导入 20000 行，每秒 ")),
+             qPrintable(progress.labelText()));
+    progress.cancel();
+    QVERIFY(!progress.update(20001));
 }
 
 void TestDesktop::testDarkPaletteReachesButtonsAndRows()
