@@ -14,6 +14,7 @@
 
 #include "shownwindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -472,20 +473,39 @@ void TestDesktop::testDarkPaletteReachesButtonsAndRows()
 
 void TestDesktop::testEveryControlHasAnAccessibleName()
 {
+    // What a screen reader says for each control the keyboard can reach: its
+    // own name, or its label's.
+    const auto unnamed = [](QWidget *top) {
+        QStringList found;
+        for (QWidget *control : top->findChildren<QWidget *>()) {
+            if (control->focusPolicy() == Qt::NoFocus || control->isHidden() ||
+                control->inherits("QScrollBar") || control->inherits("QTabBar") ||
+                control->inherits("QTabWidget"))
+                continue;
+            const QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(control);
+            if (!reader || reader->text(QAccessible::Name).isEmpty())
+                found << control->objectName() + u':' +
+                             QString::fromLatin1(control->metaObject()->className());
+        }
+        return found.join(u' ');
+    };
     const auto w = openWindow();
     QVERIFY(w);
-    QStringList unnamed;
-    for (QWidget *control : w->findChildren<QWidget *>()) {
-        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(w.get()) ||
-            control->inherits("QScrollBar"))
-            continue;
-        if (control->accessibleName().isEmpty())
-            unnamed << control->objectName() + QStringLiteral(":") +
-                           QString::fromLatin1(control->metaObject()->className());
-    }
-    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+    QCOMPARE(unnamed(w.get()), QString());
     for (QPushButton *b : w->findChildren<QPushButton *>())
         QVERIFY2(!b->accessibleDescription().isEmpty(), qPrintable(b->objectName()));
+
+    for (const QString &button :
+         {QStringLiteral("composeButton"), QStringLiteral("statisticsButton"),
+          QStringLiteral("aboutButton")}) {
+        QString missing = QStringLiteral("not shown");
+        onNextModal([&](QWidget *dialog) {
+            missing = unnamed(dialog);
+            qobject_cast<QDialog *>(dialog)->reject();
+        });
+        w->findChild<QPushButton *>(button)->click();
+        QVERIFY2(missing.isEmpty(), qPrintable(button + u' ' + missing));
+    }
 }
 
 void TestDesktop::testAboutNamesLicencePathsAndVersions()
