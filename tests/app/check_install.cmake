@@ -8,6 +8,7 @@ endif()
 set(expected
     bin/qinghe
     bin/qinghe-cli
+    bin/qinghe-xls-reader
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg
