@@ -9,12 +9,13 @@ class QuestionBank;
 // The import of a workbook into the bank: everything of the 导入 command that is
 // not the window. MainWindow::importWorkbook uses it so:
 //   1. asks "导入前是否删除现存所有记录？" (MessageBox, Yes/No, information icon,
-//      empty title) and then for the file (FileDialog, no filter); a cancelled
-//      file dialog ends the command with nothing changed;
+//      empty title) and then for the file (FileDialog, workbooks first, then
+//      all files); a cancelled file dialog ends the command with nothing changed;
 //   2. closes the grid's model;
 //   3. calls importWorkbook(bank, file, answer == Yes, progress), where progress
-//      sets the window caption to the 题号 text it is given and lets the window
-//      repaint;
+//      sets the window caption to the 题号 text it is given, shows the rows
+//      stored in a progress dialog and lets the window repaint; the dialog's
+//      cancel makes it answer false;
 //   4. sets the caption to ProductTitle; on success shows
 //      importSuccessMessage(result.count) and reopens the model; on failure shows
 //      importFailureMessage(result) (the bank is then exactly as before, so
