@@ -126,12 +126,17 @@ QList<PaperVersion> makeVersions(const QString &title, const QList<SectionPlan> 
     return versions;
 }
 
-QString versionFilePath(const QString &path, int index)
+QString suffixedFilePath(const QString &path, const QString &suffix)
 {
     const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
     qsizetype dot = path.lastIndexOf(u'.');
     // A dot that starts the name or lies in a folder's name is no extension.
     if (dot <= nameStart)
         dot = path.size();
-    return path.left(dot) % u'-' % optionLetter(index) % path.mid(dot);
+    return path.left(dot) % u'-' % suffix % path.mid(dot);
+}
+
+QString versionFilePath(const QString &path, int index)
+{
+    return suffixedFilePath(path, optionLetter(index));
 }

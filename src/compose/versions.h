@@ -38,6 +38,8 @@ QString keyAnswer(const Question &question, QuestionType type);
 QList<PaperVersion> makeVersions(const QString &title, const QList<SectionPlan> &drawn,
                                  const VersionOptions &options, QRandomGenerator &random);
 
-// Where version index (0 for A) of a paper written to path goes: the name
-// with "-" and the letter before its extension ("试卷.docx" gives "试卷-A.docx").
+// A file beside path named after it: its name with "-" and suffix before the
+// extension ("试卷.docx" and "参考答案" give "试卷-参考答案.docx").
+QString suffixedFilePath(const QString &path, const QString &suffix);
+// Where version index (0 for A) of a paper written to path goes ("试卷-A.docx").
 QString versionFilePath(const QString &path, int index);

@@ -158,6 +158,7 @@ void TestVersions::testVersionFilePath()
     QFETCH(int, index);
     QFETCH(QString, versionPath);
     QCOMPARE(versionFilePath(path, index), versionPath);
+    QCOMPARE(suffixedFilePath(path, QString(QChar(u'A' + index))), versionPath);
 }
 
 // Version A is the paper the same seed gives without versions, under its letter.

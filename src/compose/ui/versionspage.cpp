@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -45,8 +46,12 @@ VersionsPage::VersionsPage(QWidget *parent)
     auto *shuffleOptions = named(
         new QCheckBox(QStringLiteral("各卷打乱选择题的选项顺序"), versions), "shuffleOptions");
     shuffleOptions->setToolTip(QStringLiteral("只打乱答案为选项字母的选择题，答案随之改写"));
+    const QString countCaption = QStringLiteral("版本数（A 卷起）");
+    // The box's own line edit takes the focus, so a screen reader names it too.
+    count->setAccessibleName(countCaption);
+    count->findChild<QLineEdit *>()->setAccessibleName(countCaption);
     auto *versionBox = new QFormLayout(versions);
-    versionBox->addRow(QStringLiteral("版本数（A 卷起）"), count);
+    versionBox->addRow(countCaption, count);
     versionBox->addRow(shuffleQuestions);
     versionBox->addRow(shuffleOptions);
 
