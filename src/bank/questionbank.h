@@ -128,6 +128,11 @@ public:
     // The questions with these ids, in the order asked; ids that are gone are left out.
     std::optional<QList<Question>> questionsByIds(const QList<qint64> &ids, QString *error) const;
 
+    // Every question, or only those of a type and/or knowledge point, by id:
+    // the export and the search for duplicates read the whole bank so.
+    std::optional<QList<Question>>
+    questions(std::optional<int> type, const std::optional<QString> &point, QString *error) const;
+
     // --- Counts ---
     // One entry per type code that has questions, by code.
     std::optional<QList<TypeCount>> countFixedPerType(QString *error) const;

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 using BankSql::setError;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -67,5 +68,17 @@ std::optional<QList<Question>> QuestionBank::questionsByIds(const QList<qint64> 
     query.setForwardOnly(true);
     query.prepare(Sql::SelectQuestionsByIds.toString());
     query.addBindValue(BankSql::idsAsJson(ids));
+    return readQuestions(query, error);
+}
+
+std::optional<QList<Question>> QuestionBank::questions(std::optional<int> type,
+                                                       const std::optional<QString> &point,
+                                                       QString *error) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(Sql::SelectQuestionsFiltered.toString());
+    query.bindValue(u":type"_s, type ? QVariant(*type) : QVariant());
+    query.bindValue(u":point"_s, point ? QVariant(*point) : QVariant());
     return readQuestions(query, error);
 }

@@ -46,6 +46,10 @@ inline constexpr QStringView SelectFixedOfType =
 inline constexpr QStringView SelectQuestionsByIds =
     u"select " QINGHE_QUESTION_FIELDS u" from json_each(?) as j cross join t on t.id=j.value "
     u"order by j.key";
+// Every question, or those of one type and/or knowledge point (null: any), by id.
+inline constexpr QStringView SelectQuestionsFiltered =
+    u"select " QINGHE_QUESTION_FIELDS u" from t where (:type is null or t.题型=:type) "
+    u"and (:point is null or t.知识点=:point) order by t.id";
 // A read snapshot over several statements; a savepoint nests inside the import's transaction.
 inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
 inline constexpr QStringView EndSnapshot = u"release snapshot";
