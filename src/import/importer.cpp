@@ -1,8 +1,11 @@
 #include "import/importer.h"
 
 #include "bank/questionbank.h"
+#include "import/duplicates.h"
 #include "import/questionrows.h"
 #include "import/readahead.h"
+
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -48,7 +51,8 @@ qint64 steadyMilliseconds()
 } // namespace
 
 ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyFirst,
-                            const ImportProgress &progress, const ImportClock &clock)
+                            const ImportProgress &progress, const ImportClock &clock,
+                            const SkipDuplicates &skipDuplicates)
 {
     ImportResult result;
     QString error;
@@ -68,6 +72,28 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
     };
     if (emptyFirst && !bank.clearBank(&error))
         return failed(0, error, true);
+
+    // The keys of the bank's questions and of the rows read so far.
+    QSet<QString> known;
+    std::optional<bool> skipping;
+    if (skipDuplicates) {
+        const auto questions = bank.questions(std::nullopt, std::nullopt, &error);
+        if (!questions)
+            return failed(0, error, true);
+        for (const Question &q : *questions)
+            known.insert(duplicateKey(q));
+    }
+    const auto isSkipped = [&](const Question &q) {
+        if (!skipDuplicates)
+            return false;
+        const qsizetype before = known.size();
+        known.insert(duplicateKey(q));
+        if (known.size() != before)
+            return false;
+        if (!skipping)
+            skipping = skipDuplicates();
+        return *skipping;
+    };
 
     const auto cancelled = [&](int row) {
         result.cancelled = true;
@@ -96,12 +122,16 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
                 break;
             if (next == ReadAhead::Next::Waiting) {
                 if (progress && !progress(QString(), stored))
-                    return cancelled(FirstQuestionRow + stored);
+                    return cancelled(FirstQuestionRow + stored + result.skipped);
                 continue;
             }
             for (const ReadRow &r : batch) {
                 if (!report(r.question.题号, stored))
                     return cancelled(r.row);
+                if (isSkipped(r.question)) {
+                    ++result.skipped;
+                    continue;
+                }
                 if (!bank.appendQuestion(r.question, &error))
                     return failed(r.row, error, true);
                 ++stored;
@@ -114,13 +144,18 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
     if (!bank.commitTransaction(&error))
         return failed(end.row, error, true);
     result.ok = true;
-    result.count = end.row - FirstQuestionRow;
+    result.count = stored;
     return result;
 }
 
 QString importSuccessMessage(int count)
 {
     return QStringLiteral("已成功导入 ") + QString::number(count) + QStringLiteral(" 条记录！");
+}
+
+QString duplicatesSkippedMessage(int skipped)
+{
+    return QStringLiteral("已跳过 ") + QString::number(skipped) + QStringLiteral(" 条重复的记录。");
 }
 
 QString importFailureMessage(const ImportResult &result)

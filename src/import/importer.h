@@ -40,6 +40,7 @@ struct ImportResult
     // rather than a row: why, in Chinese. Empty otherwise.
     QString bankFailure;
     bool cancelled = false; // the progress asked to stop; nothing was stored
+    int skipped = 0;        // duplicates left out (duplicates.h)
 };
 
 // Given each row's 题号 text while it is stored and how many rows were stored
@@ -52,11 +53,19 @@ inline constexpr int ProgressIntervalMs = 30;
 // Milliseconds from any fixed start; a steady clock unless a test sets one.
 using ImportClock = std::function<qint64()>;
 
+// Asked once, at the first row that duplicates a question of the bank or an
+// earlier row (duplicates.h): true leaves it and every later duplicate out.
+// Without it every row is stored, and the bank is not read for duplicates.
+using SkipDuplicates = std::function<bool()>;
+
 ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyFirst,
-                            const ImportProgress &progress = {}, const ImportClock &clock = {});
+                            const ImportProgress &progress = {}, const ImportClock &clock = {},
+                            const SkipDuplicates &skipDuplicates = {});
 
 // "已成功导入 N 条记录！"
 QString importSuccessMessage(int count);
+// "已跳过 K 条重复的记录。"
+QString duplicatesSkippedMessage(int skipped);
 // "在导入到第R行时发生错误，请检查!！" for a failed row; for a failure of the
 // bank itself, one naming its cause.
 QString importFailureMessage(const ImportResult &result);
