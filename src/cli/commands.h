@@ -16,3 +16,9 @@ int runInit(const QStringList &args);
 int runImport(const QStringList &args);
 int runCompose(const QStringList &args);
 int runStats(const QStringList &args);
+int runExport(const QStringList &args);
+int runDuplicates(const QStringList &args);
+
+// One tab-separated output line; control characters (tabs, line breaks) print
+// as spaces so that a value never splits its row.
+QString tabLine(QStringList values);

@@ -7,8 +7,9 @@ int runImport(const QStringList &args)
 {
     QStringList files = args;
     const bool replace = files.removeAll(QStringLiteral("--replace")) > 0;
+    const bool skip = files.removeAll(QStringLiteral("--skip-duplicates")) > 0;
     if (files.size() != 1 || files.first().startsWith(u'-')) {
-        err() << "qinghe-cli: 用法: qinghe-cli import [--replace] 文件\n";
+        err() << "qinghe-cli: 用法: qinghe-cli import [--replace] [--skip-duplicates] 文件\n";
         return ExitUsage;
     }
 
@@ -18,11 +19,17 @@ int runImport(const QStringList &args)
         err() << error << "\n";
         return ExitFailure;
     }
-    const ImportResult result = importWorkbook(bank, files.first(), replace);
+    SkipDuplicates skipDuplicates;
+    if (skip)
+        skipDuplicates = [] { return true; };
+    const ImportResult result =
+        importWorkbook(bank, files.first(), replace, {}, {}, skipDuplicates);
     if (!result.ok) {
         err() << importFailureMessage(result) << "\n" << result.detail << "\n";
         return ExitFailure;
     }
     out() << importSuccessMessage(result.count) << "\n";
+    if (skip)
+        out() << duplicatesSkippedMessage(result.skipped) << "\n";
     return ExitOk;
 }

@@ -12,7 +12,13 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
 
 命令:
   init                                  在当前目录新建空题库 tkb.mdb（已存在则拒绝）
-  import [--replace] 文件               从工作簿导入试题；--replace 先删除现存所有记录
+  import [--replace] [--skip-duplicates] 文件
+                                        从工作簿导入试题；--replace 先删除现存所有记录；
+                                        --skip-duplicates 跳过与题库或前面各行重复的试题
+  export [--type 题型] [--point 知识点] 文件.xlsx
+                                        把题库（或其中一个题型、知识点的试题）导出为
+                                        可再导入的工作簿
+  duplicates                            以制表符分隔列出题库中重复的试题（按组）
   compose -o 试卷.docx [--seed N] [--versions N] [--key 答案.docx]
                                         按 lumo.ini 的设置组卷，写入 .docx 文件；
                                         N 卷时写入 试卷-A.docx、试卷-B.docx…；
@@ -24,6 +30,17 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
 )";
 
 } // namespace
+
+QString tabLine(QStringList values)
+{
+    for (QString &value : values) {
+        for (QChar &c : value) {
+            if (c.category() == QChar::Other_Control)
+                c = u' ';
+        }
+    }
+    return values.join(u'\t') + u'\n';
+}
 
 QTextStream &out()
 {
@@ -63,6 +80,10 @@ int main(int argc, char *argv[])
         code = runCompose(args);
     else if (command == u"stats")
         code = runStats(args);
+    else if (command == u"export")
+        code = runExport(args);
+    else if (command == u"duplicates")
+        code = runDuplicates(args);
     else
         err() << "qinghe-cli: 未知命令 " << command << "\n" << QString::fromUtf8(UsageText);
     out().flush();

@@ -8,19 +8,6 @@ namespace {
 
 const QString StatsUsage = u"用法: qinghe-cli stats [题型|知识点|题型-知识点|知识点-题型]\n"_s;
 
-// One output line. A tab or line break inside a value would split its row, so
-// control characters print as spaces.
-QString tabLine(QStringList values)
-{
-    for (QString &value : values) {
-        for (QChar &c : value) {
-            if (c.category() == QChar::Other_Control)
-                c = u' ';
-        }
-    }
-    return values.join(u'\t') + u'\n';
-}
-
 } // namespace
 
 int runStats(const QStringList &args)
