@@ -45,6 +45,11 @@ bool needsEscape(char16_t c)
 // merely looks like an escape reads back unchanged.
 QByteArray cellText(const QString &text)
 {
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == u'_' || c.isSurrogate() || c.unicode() >= 0xFFFE;
+    });
+    if (plain)
+        return text.toUtf8();
     QString escaped;
     escaped.reserve(text.size());
     const auto escape = [&escaped](char16_t c) {
