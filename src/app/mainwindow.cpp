@@ -256,7 +256,8 @@ QWidget *MainWindow::buildButtonBar()
     };
     const Command commands[] = {
         {"importButton", QStringLiteral("导入(&I)"), QStringLiteral("import"), true,
-         &MainWindow::importWorkbook, QStringLiteral("从 Excel 工作簿导入题目 (Ctrl+O)")},
+         &MainWindow::importWorkbook,
+         QStringLiteral("从 Excel 工作簿导入题目 (Ctrl+O)；右键可导出题库 (Ctrl+E)")},
         {"statisticsButton", QStringLiteral("统计(&S)"), QStringLiteral("stats"), true,
          &MainWindow::showStatistics, QStringLiteral("按题型和知识点统计题数")},
         {"clearButton", QStringLiteral("清空(&K)"), QStringLiteral("clear"), true,
@@ -291,6 +292,14 @@ QWidget *MainWindow::buildButtonBar()
         connect(button, &QPushButton::clicked, this, command.run);
         row->addWidget(button);
     }
+    // The bar keeps its eight buttons; the way out of the bank sits beside the way in.
+    QPushButton *importButton = m_buttons.constFirst();
+    auto *exportAction = new QAction(QStringLiteral("导出到 Excel 工作簿(&E)…"), importButton);
+    exportAction->setObjectName(QStringLiteral("exportAction"));
+    exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(exportAction, &QAction::triggered, this, &MainWindow::exportWorkbook);
+    importButton->addAction(exportAction);
+    importButton->setContextMenuPolicy(Qt::ActionsContextMenu);
     return bar;
 }
 

@@ -40,6 +40,7 @@ public:
 
 public slots:
     void importWorkbook();
+    void exportWorkbook();
     void showStatistics();
     void composePaper();
     void clearBank();

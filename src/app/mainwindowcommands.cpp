@@ -9,6 +9,7 @@
 #include "bank/ui/questiontablemodel.h"
 #include "common/product.h"
 #include "compose/settingsfile.h"
+#include "import/exporter.h"
 #include "import/importer.h"
 #include "stats/ui/statisticsdialog.h"
 #include "widgets/filedialog.h"
@@ -84,12 +85,23 @@ void MainWindow::importWorkbook()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_importing = true;
     ImportProgressDialog progress(this);
+    // Asked once, at the first duplicate; skipping is the default.
+    const auto skipDuplicates = [this] {
+        return MessageBox::show(this, QMessageBox::Question, QStringLiteral("导入"),
+                                QStringLiteral("工作簿中有与题库或前面各行重复的题目（题型、题干和"
+                                               "选项都相同）。\n跳过这些重复的题目吗？\n"
+                                               "选“是”跳过，选“否”照样导入。"),
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes) != QMessageBox::No;
+    };
     const ImportResult result = ::importWorkbook(
-        m_bank, file, emptyFirst, [this, &progress](const QString &questionNumber, int stored) {
+        m_bank, file, emptyFirst,
+        [this, &progress](const QString &questionNumber, int stored) {
             if (!questionNumber.isNull())
                 setWindowTitle(questionNumber);
             return progress.update(stored);
-        });
+        },
+        {}, skipDuplicates);
     progress.hide();
     m_importing = false;
     setWindowTitle(ProductTitle);
@@ -97,7 +109,10 @@ void MainWindow::importWorkbook()
 
     const QString name = QFileInfo(file).fileName();
     if (result.ok) {
-        MessageBox::showResult(this, importSuccessMessage(result.count));
+        MessageBox::showResult(this, importSuccessMessage(result.count) +
+                                         (result.skipped > 0
+                                              ? u'\n' + duplicatesSkippedMessage(result.skipped)
+                                              : QString()));
         showStatus(QStringLiteral("已从 %1 导入 %2 题").arg(name).arg(result.count));
     } else if (result.cancelled) {
         showStatus(QStringLiteral("已取消导入 %1，题库未改变").arg(name));
@@ -107,6 +122,32 @@ void MainWindow::importWorkbook()
     }
     // After a failure the bank is as it was before, and shown so.
     reopenModel();
+}
+
+void MainWindow::exportWorkbook()
+{
+    if (!writePendingEdits())
+        return;
+    QString file =
+        FileDialog::getSaveFileName(this, QStringLiteral("导出"), QStringLiteral("题库.xlsx"),
+                                    QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xlsx");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ExportResult result = ::exportWorkbook(m_bank, file);
+    QApplication::restoreOverrideCursor();
+    const QString name = QFileInfo(file).fileName();
+    if (!result.ok) {
+        MessageBox::showError(this, result.error);
+        showStatus(QStringLiteral("导出到 %1 失败").arg(name));
+        return;
+    }
+    MessageBox::showResult(this, result.warning.isEmpty()
+                                     ? exportSuccessMessage(result.count)
+                                     : exportSuccessMessage(result.count) + u'\n' + result.warning);
+    showStatus(QStringLiteral("已把 %1 题导出到 %2").arg(result.count).arg(name));
 }
 
 void MainWindow::showStatistics()

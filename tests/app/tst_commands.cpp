@@ -10,6 +10,7 @@
 
 #include "shownwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -77,6 +78,7 @@ private slots:
     void testImportAnsweredYesThenCancelledChangesNothing();
     void testImportAddsTheSampleWorkbookAndRestoresTheCaption();
     void testImportOfAnUnreadableFileAfterYesKeepsTheOldBank();
+    void testExportThenImportAsksOnceAndSkipsTheDuplicates();
     void testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts();
     void testComposeCancelledInTheSettingsDialogMakesNoPaper();
     void testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves_data();
@@ -153,6 +155,32 @@ void TestCommands::testImportAddsTheSampleWorkbookAndRestoresTheCaption()
     QCOMPARE(w->windowTitle(), QStringLiteral("青禾组卷"));
     QCOMPARE(w->model()->rowCount(), 46);
     QCOMPARE(w->grid()->currentIndex().row(), 0);
+}
+
+void TestCommands::testExportThenImportAsksOnceAndSkipsTheDuplicates()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    MessageBox::reset();
+    FileDialog::reset();
+    const QString exported = m_dir->filePath(QStringLiteral("题库"));
+    FileDialog::setNextFileName(exported);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    w->findChild<QAction *>(QStringLiteral("exportAction"))->trigger();
+    QCOMPARE(FileDialog::shown().last().filter, QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("已导出 6 条记录。"));
+
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::No);  // keep the bank
+    MessageBox::setNextAnswer(QMessageBox::Yes); // skip the duplicates
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    FileDialog::setNextFileName(exported + QStringLiteral(".xlsx"));
+    w->findChild<QPushButton *>(QStringLiteral("importButton"))->click();
+    QCOMPARE(MessageBox::shown().size(), 3);
+    QCOMPARE(MessageBox::shown().at(1).buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(MessageBox::shown().last().text,
+             QStringLiteral("已成功导入 0 条记录！\n已跳过 6 条重复的记录。"));
+    QCOMPARE(w->model()->rowCount(), 6);
 }
 
 void TestCommands::testImportOfAnUnreadableFileAfterYesKeepsTheOldBank()
