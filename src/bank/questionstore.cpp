@@ -111,7 +111,8 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
 bool QuestionBank::deleteQuestion(qint64 id, QString *error)
 {
     QSqlQuery q(database());
-    q.prepare(Sql::DeleteQuestion.toString());
+    if (!q.prepare(Sql::DeleteQuestion.toString()))
+        return failed(error, q.lastError());
     q.addBindValue(id);
     return q.exec() || failed(error, q.lastError());
 }
@@ -121,7 +122,8 @@ bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *
     if (c.isEmpty())
         return true;
     QSqlQuery q(database());
-    q.prepare(Sql::UpdateQuestion.toString());
+    if (!q.prepare(Sql::UpdateQuestion.toString()))
+        return failed(error, q.lastError());
     q.bindValue(QStringLiteral(":n"), changedText(c.题号));
     q.bindValue(QStringLiteral(":s"), changedText(c.题干));
     q.bindValue(QStringLiteral(":a"), changedText(c.A));
