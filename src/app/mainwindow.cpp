@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +43,9 @@ QPushButton[bankButton="true"]:hover { background: #e3eefa; border-color: #1466b
 QPushButton[bankButton="true"]:pressed { background: #c9def5; }
 QPushButton[bankButton="true"]:focus { border-width: 2px; }
 )";
+
+const QString ReadFailedText =
+    QStringLiteral("有题目未能读取，这些行暂时空白，再次显示时会重新读取：");
 
 } // namespace
 
@@ -93,6 +97,14 @@ void MainWindow::attachModel()
     connect(m_grid, &QuestionGrid::rowEditCancelled, m_model.get(), &QuestionTableModel::cancelRow);
     connect(m_model.get(), &QuestionTableModel::errorOccurred, this,
             [this](const QString &message) { MessageBox::showError(this, message); });
+    // On the status line, not in a box: reads happen while the grid paints and scrolls.
+    connect(m_model.get(), &QuestionTableModel::readErrorChanged, this,
+            [this](const QString &message) {
+                if (message.isEmpty())
+                    statusBar()->clearMessage();
+                else
+                    statusBar()->showMessage(ReadFailedText + message);
+            });
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &MainWindow::updateRowCount);
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, &MainWindow::updateRowCount);
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, &MainWindow::updateRowCount);
