@@ -142,11 +142,11 @@ bool QuestionBank::open(const QString &path, QString *error)
     m_path = path;
     QString text;
     int code = 0;
-    bool ok = connect(false, &code, &text);
+    bool ok = openConnection(false, &code, &text);
     // A read-only WAL bank whose folder does not let us make the shared memory
     // beside it: with no log waiting to be merged, the file alone is the bank.
     if (!ok && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) && !hasPendingLog(path))
-        ok = connect(true, &code, &text);
+        ok = openConnection(true, &code, &text);
     if (!ok) {
         close();
         setError(error, text);
@@ -154,7 +154,7 @@ bool QuestionBank::open(const QString &path, QString *error)
     return ok;
 }
 
-bool QuestionBank::connect(bool immutable, int *code, QString *error)
+bool QuestionBank::openConnection(bool immutable, int *code, QString *error)
 {
     dropConnection();
     m_connectionName = newConnectionName();

@@ -150,7 +150,7 @@ private:
     QSqlDatabase database() const;
     bool execute(QStringView statement, QString *error);
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
-    bool connect(bool immutable, int *code, QString *error);
+    bool openConnection(bool immutable, int *code, QString *error);
     void dropConnection();
     bool checkBank(const QString &name, int *code, QString *error);
     bool failed(QString *error, int code, const QString &text);
