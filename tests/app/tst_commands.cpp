@@ -77,7 +77,8 @@ private slots:
     void testImportOfAnUnreadableFileAfterYesKeepsTheOldBank();
     void testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts();
     void testComposeCancelledInTheSettingsDialogMakesNoPaper();
-    void testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper();
+    void testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves_data();
+    void testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves();
     void testComposeOpensThePaperWithAFlagJustSetInTheGrid();
     void testComposeThatFailsShowsWhyAndOpensNoPaper();
 
@@ -89,6 +90,7 @@ private:
 
 void TestCommands::init()
 {
+    forgetWindowState();
     MessageBox::reset();
     // Answers every box that comes up, so none is left waiting for a click.
     MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -202,19 +204,53 @@ void TestCommands::testComposeCancelledInTheSettingsDialogMakesNoPaper()
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("lumo.ini"))));
 }
 
-void TestCommands::testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper()
+void TestCommands::testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("chosenFile");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("saved") << int(QMessageBox::Save) << "试卷"
+                           << "试卷.docx";
+    QTest::newRow("declined") << int(QMessageBox::Cancel) << ""
+                              << "";
+    QTest::newRow("file dialog cancelled") << int(QMessageBox::Save) << ""
+                                           << "";
+}
+
+void TestCommands::testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, chosenFile);
+    QFETCH(QString, written);
     PaperOpener::catchPapers(false);
     const auto w = openWindow();
     QVERIFY(w);
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    FileDialog::reset();
+    FileDialog::setNextFileName(chosenFile.isEmpty() ? QString() : m_dir->filePath(chosenFile));
     onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
     w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
     QVERIFY(PaperOpener::caught().isEmpty());
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Word连接失败"));
-    QCOMPARE(MessageBox::shown().first().icon, QMessageBox::Critical);
+    const MessageBox::Shown &box = MessageBox::shown().first();
+    QCOMPARE(box.title, QStringLiteral("Word连接失败"));
+    QVERIFY2(box.text.startsWith(
+                 QStringLiteral("未找到文字处理程序：请安装 LibreOffice Writer（或 WPS）")),
+             qPrintable(box.text));
+    QVERIFY(box.buttons.testFlag(QMessageBox::Save));
     // The settings confirmed in the dialog stay stored.
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("lumo.ini"))));
+    if (written.isEmpty()) {
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("试卷.docx"))));
+        return;
+    }
+    QCOMPARE(FileDialog::shown().size(), 1);
+    QCOMPARE(FileDialog::shown().first().filter, QStringLiteral("Word 文档 (*.docx)"));
+    QString error;
+    const auto paragraphs = readDocxParagraphs(m_dir->filePath(written), &error);
+    QVERIFY2(paragraphs && !paragraphs->isEmpty(), qPrintable(error));
 }
 
 void TestCommands::testComposeOpensThePaperWithAFlagJustSetInTheGrid()

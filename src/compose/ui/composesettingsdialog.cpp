@@ -209,6 +209,14 @@ QWidget *ComposeSettingsDialog::createCountsPage()
         m_count[n] = createDisplayBox(typeKey(n, "t"), LightGreen, page);
         m_score[n] = IntegerEdit::forKey(typeKey(n, "f"), page);
         m_points[n] = createDisplayBox(typeKey(n, "xj"), LightGreen, page);
+        // The grid's headings are not the fields' labels: a screen reader gets the names here.
+        const QString type = QuestionTypeNames[n] + QStringLiteral("题");
+        m_all[n]->setAccessibleName(type + QStringLiteral("总数量"));
+        m_fixed[n]->setAccessibleName(type + QStringLiteral("固定数量"));
+        m_random[n]->setAccessibleName(type + QStringLiteral("随机数量"));
+        m_count[n]->setAccessibleName(type + QStringLiteral("题型数量"));
+        m_score[n]->setAccessibleName(type + QStringLiteral("每题分数"));
+        m_points[n]->setAccessibleName(type + QStringLiteral("题型分数"));
         grid->addWidget(m_all[n], row, 0);
         grid->addWidget(centredLabel(QuestionTypeNames[n] + QStringLiteral("题"), page), row, 1);
         grid->addWidget(m_fixed[n], row, 2);
@@ -226,6 +234,8 @@ QWidget *ComposeSettingsDialog::createCountsPage()
     const int totalRow = QuestionTypeCount + 2;
     m_totalCount = createDisplayBox(QStringLiteral("hj_tm"), LightGreen, page);
     m_totalPoints = createDisplayBox(QStringLiteral("hj_fs"), LightGreen, page);
+    m_totalCount->setAccessibleName(QStringLiteral("合计题数"));
+    m_totalPoints->setAccessibleName(QStringLiteral("合计分数"));
     grid->addWidget(centredLabel(QStringLiteral("合计"), page), totalRow, 1);
     grid->addWidget(m_totalCount, totalRow, 6);
     grid->addWidget(m_totalPoints, totalRow, 10);
