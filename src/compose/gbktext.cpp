@@ -42,7 +42,18 @@ QString fromGbk(QByteArrayView bytes)
         return QString::fromLatin1(bytes);
 
     QStringDecoder decoder(Encoding);
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    // The decoder holds back a lead byte at the very end, waiting for a trail byte.
+    qsizetype pos = 0;
+    qsizetype last = 0;
+    while (pos < bytes.size()) {
+        last = pos;
+        pos += characterLength(bytes, pos);
+    }
+    const auto lastByte = uchar(bytes.back());
+    if (pos - last == 1 && lastByte >= 0x81 && lastByte <= 0xFE)
+        text += QChar::ReplacementCharacter;
+    return text;
 }
 
 QByteArray leftGbk(const QByteArray &bytes, qsizetype maxBytes)

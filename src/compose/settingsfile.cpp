@@ -41,8 +41,11 @@ bool isBlank(QChar c)
 
 // "0x1A", or blanks, a sign and decimal or "$"-prefixed hexadecimal digits. Hexadecimal
 // is a number like any other: beyond the signed 32-bit range it is refused, not wrapped.
+// Blanks after the number are what a hand edit leaves and do not count.
 std::optional<int> parseInteger(QStringView text)
 {
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
     int base = 10;
     bool negative = false;
     if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {

@@ -37,7 +37,7 @@ public:
     // section or key gives the default.
     // A text key that is present with an empty value reads as empty text.
     QString readString(const QString &key, const QString &defaultValue) const;
-    // Leading blanks, one sign, decimal or "0x"/"0X"/"$" hexadecimal;
+    // Blanks around the number, one sign, decimal or "0x"/"0X"/"$" hexadecimal;
     // an empty value, junk or a number outside 32 bits gives the default.
     int readInteger(const QString &key, int defaultValue) const;
     // Stored as an integer; true when it is not 0.

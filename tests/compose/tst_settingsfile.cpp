@@ -44,6 +44,9 @@ private slots:
     void testWriteAddsMissingSectionAtEndOfFile();
     void testWriteToRepeatedKeyChangesOnlyTheFirst();
 
+    void testBytesOfTheCodePage_data();
+    void testBytesOfTheCodePage();
+
     void testChangeByAnotherWriterIsSeenAtTheNextLookup_data();
     void testChangeByAnotherWriterIsSeenAtTheNextLookup();
     void testUnchangedFileIsReadOnceForAllLookups();
@@ -181,7 +184,11 @@ void TestSettingsFile::testReadInteger_data()
     QTest::newRow("empty") << QByteArray() << def;
     QTest::newRow("letters") << QByteArray("abc") << def;
     QTest::newRow("digits then letters") << QByteArray("7abc") << def;
-    QTest::newRow("trailing blank") << QByteArray("7 ") << def;
+    QTest::newRow("trailing blank") << QByteArray("7 ") << 7;
+    QTest::newRow("blanks around") << QByteArray(" -7 \t") << -7;
+    QTest::newRow("0x then blank") << QByteArray("0x1A ") << 26;
+    QTest::newRow("blanks only") << QByteArray(" \t ") << def;
+    QTest::newRow("blank inside") << QByteArray("1 0") << def;
     QTest::newRow("blank after sign") << QByteArray("- 7") << def;
     QTest::newRow("two signs") << QByteArray("--7") << def;
     QTest::newRow("grouping") << QByteArray("1,000") << def;
@@ -391,6 +398,38 @@ void TestSettingsFile::testWriteToRepeatedKeyChangesOnlyTheFirst()
     QVERIFY(ini.writeInteger(QStringLiteral("f0"), 3));
     QCOMPARE(readRaw(), QByteArray("[Option]\r\nf0=3\r\nF0=2\r\n"));
     QCOMPARE(ini.readInteger(QStringLiteral("F0"), 0), 3);
+}
+
+void TestSettingsFile::testBytesOfTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("rewritten");
+
+    // Code page 936 has a character for these: a read and a write keep the bytes.
+    QTest::newRow("0xFF, private use") << QByteArray("a\xff"
+                                                     "b")
+                                       << u"a\uf8f5b"_s
+                                       << QByteArray("a\xff"
+                                                     "b");
+    QTest::newRow("0x80, euro sign") << QByteArray("\x80") << u"€"_s << QByteArray("\x80");
+    // No character: read as U+FFFD, written back as a character GBK cannot hold.
+    QTest::newRow("lead byte without trail byte")
+        << QByteArray("\x81 x") << u"\ufffd x"_s << QByteArray("? x");
+    QTest::newRow("lead byte at the end")
+        << QByteArray("ab\x81") << u"ab\ufffd"_s << QByteArray("ab?");
+}
+
+void TestSettingsFile::testBytesOfTheCodePage()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, rewritten);
+    writeRaw("[Option]\r\nsjmc=" + stored + "\r\n");
+    SettingsFile ini(iniPath());
+    QCOMPARE(ini.readString(u"sjmc"_s, QString()), text);
+    QVERIFY(ini.writeString(u"sjmc"_s, text));
+    QCOMPARE(readRaw(), "[Option]\r\nsjmc=" + rewritten + "\r\n");
 }
 
 void TestSettingsFile::settle() const
