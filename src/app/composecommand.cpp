@@ -5,6 +5,7 @@
 #include "compose/docxwriter.h"
 #include "compose/paperlauncher.h"
 #include "compose/paperwriter.h"
+#include "compose/settingsfile.h"
 #include "compose/ui/composesettingsdialog.h"
 #include "widgets/messagebox.h"
 
@@ -13,6 +14,12 @@
 
 void runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini)
 {
+    // The dialog would show the defaults in place of settings it cannot read.
+    QString error;
+    if (!ini.isUsable(&error)) {
+        MessageBox::showError(parent, error);
+        return;
+    }
     {
         ComposeSettingsDialog dialog(bank, ini, parent);
         if (dialog.exec() != QDialog::Accepted)
@@ -25,7 +32,6 @@ void runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini)
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
     Document paper;
     QRandomGenerator random = QRandomGenerator::securelySeeded();
     bool done = composePaper(bank, ini, random, paper, &error);
