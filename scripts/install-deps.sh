@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config clang-format ccache
+  clang libclang-rt-14-dev
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
   libqt6svg6
   libzip-dev libexpat1-dev libfreexl-dev libseccomp-dev

@@ -11,3 +11,9 @@ cmake --build "$build" -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+
+# The same seeded paper from a clang build as from the g++ build.
+bash scripts/check-compilers.sh "$build"
+
+# A short run of each fuzz target; a crash fails the script.
+bash scripts/fuzz.sh 60

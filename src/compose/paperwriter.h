@@ -18,7 +18,7 @@ extern const QString AnswerBracket;
 // On failure *error holds the bank's text or says which setting is unusable;
 // the document then holds what was typed so far and is to be thrown away.
 //
-// The compose command of the main window (btn_juanClick) runs: the settings
+// The compose command of the main window (MainWindow::composePaper) runs: the settings
 // dialog (ends on Cancel); PaperLauncher::find(), with WordConnectionFailedText
 // in an error box when there is none; composePaper into a new Document; createPaperPath and
 // writeDocx; and PaperLauncher::open on the written file. qinghe-cli compose runs the middle part

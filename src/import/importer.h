@@ -7,18 +7,18 @@
 class QuestionBank;
 
 // The import of a workbook into the bank: everything of the 导入 command that is
-// not the window. The main window's btn_imp_xlsClick uses it so:
+// not the window. MainWindow::importWorkbook uses it so:
 //   1. asks "导入前是否删除现存所有记录？" (MessageBox, Yes/No, information icon,
 //      empty title) and then for the file (FileDialog, no filter); a cancelled
 //      file dialog ends the command with nothing changed;
-//   2. closes the grid's view aq_t;
+//   2. closes the grid's model;
 //   3. calls importWorkbook(bank, file, answer == Yes, progress), where progress
 //      sets the window caption to the 题号 text it is given and lets the window
 //      repaint;
 //   4. sets the caption to ProductTitle; on success shows
-//      importSuccessMessage(result.count) and reopens aq_t; on failure shows
+//      importSuccessMessage(result.count) and reopens the model; on failure shows
 //      importFailureMessage(result) (the bank is then exactly as before, so
-//      reopening aq_t shows it unchanged).
+//      reopening the model shows it unchanged).
 //
 // The import is all or nothing: emptying the bank (when asked) and every row
 // are one transaction, committed only when the data has ended well.

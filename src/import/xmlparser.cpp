@@ -2,11 +2,90 @@
 
 #include <expat.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
-constexpr int ChunkSize = 64 * 1024;
+constexpr int ChunkSize = 128 * 1024;
+
+// Expat's memory functions take no context, so the parser that calls into expat
+// names its budget here for the length of the call, and each block remembers
+// the budget it was counted against (the block may be freed on another thread).
+thread_local XmlParser::MemoryBudget *t_budget = nullptr;
+
+struct alignas(std::max_align_t) BlockHeader
+{
+    XmlParser::MemoryBudget *budget;
+    std::size_t size;
+};
+
+class BudgetScope
+{
+public:
+    explicit BudgetScope(XmlParser::MemoryBudget *budget)
+        : m_previous(std::exchange(t_budget, budget))
+    {
+    }
+    ~BudgetScope() { t_budget = m_previous; }
+    BudgetScope(const BudgetScope &) = delete;
+    BudgetScope &operator=(const BudgetScope &) = delete;
+
+private:
+    XmlParser::MemoryBudget *m_previous;
+};
+
+bool withinBudget(XmlParser::MemoryBudget *budget, qint64 more)
+{
+    if (budget->used + more <= XmlParser::MaxMemoryBytes)
+        return true;
+    budget->exceeded = true;
+    return false;
+}
+
+void *budgetMalloc(std::size_t size)
+{
+    XmlParser::MemoryBudget *budget = t_budget;
+    if (!withinBudget(budget, qint64(size)))
+        return nullptr;
+    auto *block = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
+    if (!block)
+        return nullptr;
+    *block = {budget, size};
+    budget->used += qint64(size);
+    return block + 1;
+}
+
+void budgetFree(void *pointer)
+{
+    if (!pointer)
+        return;
+    auto *block = static_cast<BlockHeader *>(pointer) - 1;
+    block->budget->used -= qint64(block->size);
+    std::free(block);
+}
+
+void *budgetRealloc(void *pointer, std::size_t size)
+{
+    if (!pointer)
+        return budgetMalloc(size);
+    auto *block = static_cast<BlockHeader *>(pointer) - 1;
+    XmlParser::MemoryBudget *budget = block->budget;
+    const qint64 oldSize = qint64(block->size);
+    if (!withinBudget(budget, qint64(size) - oldSize))
+        return nullptr;
+    block = static_cast<BlockHeader *>(std::realloc(block, sizeof(BlockHeader) + size));
+    if (!block)
+        return nullptr;
+    block->size = size;
+    budget->used += qint64(size) - oldSize;
+    return block + 1;
+}
+
+const XML_Memory_Handling_Suite BudgetSuite = {budgetMalloc, budgetRealloc, budgetFree};
 
 const char *localName(const char *name)
 {
@@ -29,10 +108,13 @@ const char *attributeValue(const char **attributes, const char *name)
 }
 
 XmlParser::XmlParser(XmlHandler *handler, QString partName)
-    : m_parser(XML_ParserCreate(nullptr))
-    , m_handler(handler)
+    : m_handler(handler)
     , m_partName(std::move(partName))
 {
+    const BudgetScope scope(&m_budget);
+    m_parser = XML_ParserCreate_MM(nullptr, &BudgetSuite, nullptr);
+    if (!m_parser)
+        throw std::bad_alloc();
     m_handler->m_parser = this;
     setUp();
 }
@@ -54,35 +136,44 @@ void XmlParser::setUp()
 
 void XmlParser::reset()
 {
+    const BudgetScope scope(&m_budget);
     XML_ParserReset(m_parser, nullptr);
     setUp();
     m_handlerError.clear();
     m_suspended = false;
     m_lastFed = false;
+    m_fed = 0;
+    m_depth = 0;
 }
 
 XmlParser::Status XmlParser::parse(ZipArchive::Entry &entry, QString *error)
 {
+    const BudgetScope scope(&m_budget);
     for (;;) {
-        XML_Status status;
+        XML_Status status = XML_STATUS_ERROR;
         if (m_suspended) {
             m_suspended = false;
             status = XML_ResumeParser(m_parser);
         } else if (m_lastFed) {
             return Status::Finished;
-        } else {
-            void *buffer = XML_GetBuffer(m_parser, ChunkSize);
-            if (!buffer) {
-                *error = QStringLiteral("%1：内存不足。").arg(m_partName);
-                return Status::Failed;
-            }
+        } else if (void *buffer = XML_GetBuffer(m_parser, ChunkSize)) {
             const qint64 n = entry.read(static_cast<char *>(buffer), ChunkSize, error);
             if (n < 0)
                 return Status::Failed;
             m_lastFed = n == 0;
+            m_fed += n;
             status = XML_ParseBuffer(m_parser, int(n), m_lastFed);
         }
-        if (status == XML_STATUS_ERROR) {
+        if (m_budget.exceeded)
+            fail(QStringLiteral("XML 解析所需内存超过 %1 字节（元素名或属性名过多），拒绝读取。")
+                     .arg(MaxMemoryBytes));
+        // Between pieces of input, expat's current position is where the tag it
+        // has not finished yet starts.
+        const XML_Index unfinished = XML_GetCurrentByteIndex(m_parser);
+        if (status == XML_STATUS_OK && !m_lastFed && unfinished >= 0 &&
+            m_fed - unfinished > MaxTokenBytes)
+            fail(QStringLiteral("一个 XML 标记超过 %1 字节，拒绝读取。").arg(MaxTokenBytes));
+        if (status == XML_STATUS_ERROR || failed()) {
             *error = failed()
                          ? QStringLiteral("%1%2").arg(location(), m_handlerError)
                          : QStringLiteral("%1XML 有误：%2")
@@ -131,6 +222,10 @@ void XmlParser::fail(const QString &message)
 void XmlParser::onStart(void *self, const char *name, const char **attributes)
 {
     auto *parser = static_cast<XmlParser *>(self);
+    if (++parser->m_depth > MaxDepth)
+        parser->fail(QStringLiteral("元素嵌套超过 %1 层。").arg(MaxDepth));
+    else if (XML_GetSpecifiedAttributeCount(parser->m_parser) > 2 * MaxAttributes)
+        parser->fail(QStringLiteral("一个元素的属性超过 %1 个。").arg(MaxAttributes));
     if (!parser->failed())
         parser->m_handler->startElement(localName(name), attributes);
 }
@@ -138,6 +233,7 @@ void XmlParser::onStart(void *self, const char *name, const char **attributes)
 void XmlParser::onEnd(void *self, const char *name)
 {
     auto *parser = static_cast<XmlParser *>(self);
+    --parser->m_depth;
     if (!parser->failed())
         parser->m_handler->endElement(localName(name));
 }

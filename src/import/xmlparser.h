@@ -46,10 +46,30 @@ inline bool isName(const char *name, const char *wanted)
 // suspend it after each item and memory stays flat. A document type declaration
 // is refused outright: a workbook never has one, and it is where entity tricks
 // (billion laughs, external entities) live.
+//
+// The parser's own work is bounded too. Expat keeps every open element and every
+// element or attribute name it has met, and it scans an unfinished tag or
+// comment again from its start with each new piece of input, so one long tag
+// costs time with the square of its length. Workbooks stay far below these
+// limits.
 class XmlParser
 {
 public:
     enum class Status { Suspended, Finished, Failed };
+
+    static constexpr int MaxDepth = 256;
+    static constexpr int MaxAttributes = 256;
+    // One tag, comment or processing instruction; text comes in pieces.
+    static constexpr qint64 MaxTokenBytes = 256 * 1024;
+    // All that expat allocates for one document.
+    static constexpr qint64 MaxMemoryBytes = 32 << 20;
+
+    // Expat's allocations, counted per parser.
+    struct MemoryBudget
+    {
+        qint64 used = 0;
+        bool exceeded = false;
+    };
 
     XmlParser(XmlHandler *handler, QString partName);
     ~XmlParser();
@@ -76,12 +96,15 @@ private:
     static void onEntity(void *self, const char *, int, const char *, int, const char *,
                          const char *, const char *, const char *);
 
-    XML_ParserStruct *m_parser;
+    MemoryBudget m_budget; // outlives m_parser, whose blocks point to it
+    XML_ParserStruct *m_parser = nullptr;
     XmlHandler *m_handler;
     QString m_partName;
     QString m_handlerError;
     bool m_suspended = false;
     bool m_lastFed = false;
+    qint64 m_fed = 0; // bytes handed to expat
+    int m_depth = 0;
 };
 
 // Parses a whole part of the archive with the handler.

@@ -1,8 +1,11 @@
 #include "import/ziparchive.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <zip.h>
+
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,7 @@ ZipArchive::~ZipArchive()
 
 bool ZipArchive::open(const QString &path, QString *error)
 {
+    m_fileSize = QFileInfo(path).size();
     int code = 0;
     m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!m_zip) {
@@ -75,14 +79,28 @@ std::unique_ptr<ZipArchive::Entry> ZipArchive::openEntry(qint64 index, QString *
                      .arg(name, QString::fromUtf8(zip_strerror(m_zip)));
         return nullptr;
     }
-    const qint64 compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
-    return std::unique_ptr<Entry>(new Entry(file, name, compressed));
+    return std::unique_ptr<Entry>(new Entry(this, file, name));
 }
 
-ZipArchive::Entry::Entry(zip_file *file, QString name, qint64 compressedSize)
-    : m_file(file)
+bool ZipArchive::checkEntry(qint64 index, QString *error)
+{
+    const auto entry = openEntry(index, error);
+    if (!entry)
+        return false;
+    std::vector<char> buffer(256 * 1024);
+    m_counting = false;
+    qint64 n;
+    do
+        n = entry->read(buffer.data(), qint64(buffer.size()), error);
+    while (n > 0);
+    m_counting = true;
+    return n == 0;
+}
+
+ZipArchive::Entry::Entry(ZipArchive *archive, zip_file *file, QString name)
+    : m_archive(archive)
+    , m_file(file)
     , m_name(std::move(name))
-    , m_compressedSize(compressedSize)
 {
 }
 
@@ -100,14 +118,18 @@ qint64 ZipArchive::Entry::read(char *data, qint64 size, QString *error)
         return -1;
     }
     m_read += n;
+    if (m_archive->m_counting)
+        m_archive->m_read += n;
     // The declared sizes may lie, so the caps count what actually comes out.
     if (m_read > MaxEntryBytes) {
         *error = QStringLiteral("部件 %1 解压后超过 %2 字节。").arg(m_name).arg(MaxEntryBytes);
         return -1;
     }
-    if (m_read > RatioGraceBytes && m_read > MaxRatio * qMax<qint64>(m_compressedSize, 1)) {
+    if (m_archive->m_read > RatioGraceBytes + MaxRatio * m_archive->m_fileSize) {
         *error =
-            QStringLiteral("部件 %1 的压缩比超过 %2:1，疑为压缩炸弹。").arg(m_name).arg(MaxRatio);
+            QStringLiteral("读到部件 %1 时，解压的数据已超过压缩包大小的 %2 倍，疑为压缩炸弹。")
+                .arg(m_name)
+                .arg(MaxRatio);
         return -1;
     }
     return n;

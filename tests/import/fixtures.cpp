@@ -9,7 +9,7 @@
 
 namespace fixtures {
 
-bool writeZip(const QString &path, const ZipEntries &entries)
+bool writeZip(const QString &path, const ZipEntries &entries, bool stored)
 {
     int code = 0;
     zip_t *archive =
@@ -24,9 +24,13 @@ bool writeZip(const QString &path, const ZipEntries &entries)
             memcpy(copy, data.constData(), std::size_t(data.size()));
         }
         zip_source_t *source = zip_source_buffer(archive, copy, zip_uint64_t(data.size()), 1);
-        if (!source || zip_file_add(archive, name.toUtf8().constData(), source,
-                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
+        const zip_int64_t index = source ? zip_file_add(archive, name.toUtf8().constData(), source,
+                                                        ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
+                                         : -1;
+        if (index < 0 || (stored && zip_set_file_compression(archive, zip_uint64_t(index),
+                                                             ZIP_CM_STORE, 0) < 0)) {
+            if (index < 0)
+                zip_source_free(source);
             zip_discard(archive);
             return false;
         }
@@ -162,7 +166,7 @@ bool writeXlsx(const QString &path, const XlsxParts &parts)
     if (!parts.styles.isEmpty())
         entries.append({QStringLiteral("xl/styles.xml"), parts.styles});
     entries += parts.extra;
-    return writeZip(path, entries);
+    return writeZip(path, entries, parts.stored);
 }
 
 namespace {

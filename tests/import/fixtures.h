@@ -15,8 +15,9 @@ namespace fixtures {
 
 using ZipEntries = QList<std::pair<QString, QByteArray>>;
 
-// A later entry replaces an earlier one of the same name.
-bool writeZip(const QString &path, const ZipEntries &entries);
+// A later entry replaces an earlier one of the same name. Stored entries stand
+// uncompressed in the file, so a test can alter their bytes.
+bool writeZip(const QString &path, const ZipEntries &entries, bool stored = false);
 
 // The parts of a hand-made .xlsx; empty ones get a minimal default (one sheet,
 // no shared strings, no styles).
@@ -29,6 +30,7 @@ struct XlsxParts
     QByteArray workbook;
     QByteArray workbookRels;
     ZipEntries extra;
+    bool stored = false;
 };
 bool writeXlsx(const QString &path, const XlsxParts &parts);
 

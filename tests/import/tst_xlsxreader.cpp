@@ -482,6 +482,66 @@ void TestXlsxReader::testRefusesBrokenOrHostilePackages_data()
                         QByteArray("<numFmt numFmtId=\"200\" formatCode=\"0\"/>").repeated(70000) +
                         "</numFmts></styleSheet>";
     QTest::newRow("too many number formats") << package(manyStyles) << u"65536"_s;
+
+    XlsxParts sheetDoctype = plain;
+    sheetDoctype.sheet = "<!DOCTYPE worksheet [<!ENTITY e \"x\">]><worksheet xmlns=\"" + Main +
+                         "\"><sheetData/></worksheet>";
+    QTest::newRow("DOCTYPE in the sheet") << package(sheetDoctype) << u"DOCTYPE"_s;
+    XlsxParts stringsAsSheet = plain;
+    stringsAsSheet.sharedStrings = fixtures::sharedStringsXml({"<t>a</t>"});
+    stringsAsSheet.workbookRels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        RelNs + "/worksheet\" Target=\"sharedStrings.xml\"/></Relationships>";
+    QTest::newRow("sheet relationship to the shared strings")
+        << package(stringsAsSheet) << u"不是工作表"_s;
+
+    // The parser's own work: each would cost seconds or gigabytes unbounded.
+    const auto sheetWith = [&](const QByteArray &beforeRows) {
+        XlsxParts parts = plain;
+        parts.sheet = "<worksheet xmlns=\"" + Main + "\">" + beforeRows +
+                      "<sheetData><row r=\"1\"/></sheetData></worksheet>";
+        return package(parts);
+    };
+    QTest::newRow("unclosed elements")
+        << sheetWith(QByteArray("<a>").repeated(1000000)) << u"嵌套超过 256 层"_s;
+    XlsxParts deepStrings = plain;
+    deepStrings.sharedStrings = fixtures::sharedStringsXml(
+        {QByteArray("<r>").repeated(300) + QByteArray("</r>").repeated(300)});
+    QTest::newRow("nesting in the shared strings") << package(deepStrings) << u"嵌套超过 256 层"_s;
+    QByteArray attributes;
+    for (int i = 0; i < 300; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("attributes") << sheetWith("<a" + attributes + "/>") << u"属性超过 256 个"_s;
+    QTest::newRow("long attribute")
+        << sheetWith("<a b=\"" + QByteArray(1 << 20, 'x') + "\"/>") << u"标记超过"_s;
+    XlsxParts longComment = plain;
+    longComment.workbook =
+        "<workbook xmlns=\"" + Main + "\"><!--" + QByteArray(1 << 20, 'x') + "--></workbook>";
+    QTest::newRow("long comment") << package(longComment) << u"标记超过"_s;
+    XlsxParts names = plain;
+    names.styles = "<styleSheet xmlns=\"" + Main + "\">";
+    for (int i = 0; i < 1000000; ++i)
+        names.styles += "<n" + QByteArray::number(i) + "/>";
+    names.styles += "</styleSheet>";
+    QTest::newRow("many element names") << package(names) << u"内存超过"_s;
+
+    // Stored parts, one byte changed: only the CRC can tell, wherever the byte is.
+    XlsxParts stored = plain;
+    stored.stored = true;
+    stored.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                       "<row r=\"9\"><c r=\"A9\"><v>12345</v></c></row>";
+    stored.sharedStrings = fixtures::sharedStringsXml({"<t>甲乙</t>"});
+    const QByteArray storedZip = package(stored);
+    const auto altered = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray zip = storedZip;
+        const qsizetype at = zip.indexOf(from);
+        return at < 0 ? QByteArray() : zip.replace(at, from.size(), to);
+    };
+    QTest::newRow("altered value in the sheet") << altered("<v>0</v>", "<v>1</v>") << u"CRC"_s;
+    QTest::newRow("altered row the import may never reach")
+        << altered("12345", "12346") << u"CRC"_s;
+    QTest::newRow("altered shared string") << altered("甲乙", "乙甲") << u"CRC"_s;
 }
 
 void TestXlsxReader::testRefusesBrokenOrHostilePackages()
@@ -526,8 +586,6 @@ void TestXlsxReader::testFailsAtTheCellWhereTheSheetBreaks_data()
     QTest::newRow("malformed XML") << sheet(rows(1, 5) + "<row r=\"6\"><c r=\"C6\"><v>6</c></row>")
                                    << 5 << 6 << u"XML"_s << true;
     QTest::newRow("truncated XML") << sheet(rows(1, 5), "") << 5 << 6 << u"XML"_s << true;
-    QTest::newRow("DOCTYPE") << "<!DOCTYPE worksheet [<!ENTITY e \"x\">]>" + sheet(rows(1, 3)) << 0
-                             << 1 << u"DOCTYPE"_s << true;
     QTest::newRow("shared string out of range")
         << sheet(rows(1, 3) + "<row r=\"4\"><c r=\"C4\" t=\"s\"><v>7</v></c></row>") << 3 << 4
         << u"共享字符串 7"_s << false;

@@ -11,16 +11,6 @@
 
 namespace {
 
-constexpr int NumberWidth = 64;
-
-IntegerEdit *createIntegerEdit(const QString &key, QWidget *parent)
-{
-    auto *box = new IntegerEdit(parent);
-    box->setObjectName(key);
-    box->setFixedWidth(NumberWidth);
-    return box;
-}
-
 // A caption with boxes set into its blanks (runs of two or more spaces) from
 // left to right; boxes beyond the blanks follow the caption. The whole caption
 // stays the line's accessible name.
@@ -63,13 +53,13 @@ ChoicePage::ChoicePage(QWidget *parent)
     wrappingLayout->addWidget(Smart);
     wrappingLayout->addStretch();
 
-    IntegerEdit *OneOver = createIntegerEdit(QStringLiteral("OneOver"), page);
-    IntegerEdit *All_Lessthan = createIntegerEdit(QStringLiteral("All_Lessthan"), page);
-    IntegerEdit *tab3 = createIntegerEdit(QStringLiteral("tab3"), page);
-    IntegerEdit *tab4 = createIntegerEdit(QStringLiteral("tab4"), page);
-    IntegerEdit *AB_Lessthan = createIntegerEdit(QStringLiteral("AB_Lessthan"), page);
-    IntegerEdit *Tab1 = createIntegerEdit(QStringLiteral("Tab1"), page);
-    IntegerEdit *Tab2 = createIntegerEdit(QStringLiteral("Tab2"), page);
+    IntegerEdit *OneOver = IntegerEdit::forKey(QStringLiteral("OneOver"), page);
+    IntegerEdit *All_Lessthan = IntegerEdit::forKey(QStringLiteral("All_Lessthan"), page);
+    IntegerEdit *tab3 = IntegerEdit::forKey(QStringLiteral("tab3"), page);
+    IntegerEdit *tab4 = IntegerEdit::forKey(QStringLiteral("tab4"), page);
+    IntegerEdit *AB_Lessthan = IntegerEdit::forKey(QStringLiteral("AB_Lessthan"), page);
+    IntegerEdit *Tab1 = IntegerEdit::forKey(QStringLiteral("Tab1"), page);
+    IntegerEdit *Tab2 = IntegerEdit::forKey(QStringLiteral("Tab2"), page);
 
     auto *lines = new QGroupBox(page);
     auto *linesLayout = new QVBoxLayout(lines);

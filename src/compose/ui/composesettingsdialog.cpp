@@ -30,7 +30,6 @@ const QString DialogFace = QStringLiteral("Tahoma");
 const QColor SkyBlue(166, 202, 240);
 const QColor LightGreen(192, 220, 192);
 const QColor ShortRandomColor(255, 214, 170);
-constexpr int NumberWidth = 64;
 
 std::optional<int> checkedAdd(std::optional<int> a, std::optional<int> b)
 {
@@ -57,15 +56,7 @@ DisplayBox *createDisplayBox(const QString &name, const QColor &background, QWid
 {
     auto *box = new DisplayBox(background, parent);
     box->setObjectName(name);
-    box->setFixedWidth(NumberWidth);
-    return box;
-}
-
-IntegerEdit *createIntegerEdit(const QString &key, QWidget *parent)
-{
-    auto *box = new IntegerEdit(parent);
-    box->setObjectName(key);
-    box->setFixedWidth(NumberWidth);
+    box->setFixedWidth(IntegerEdit::FieldWidth);
     return box;
 }
 
@@ -143,7 +134,7 @@ QWidget *ComposeSettingsDialog::createGeneralPage()
     sjmc->setMinimumWidth(360);
     auto *ksxx = new QLineEdit(m_generalPage);
     ksxx->setObjectName(QStringLiteral("ksxx"));
-    IntegerEdit *wdt_lineCnt = createIntegerEdit(QStringLiteral("wdt_lineCnt"), m_generalPage);
+    IntegerEdit *wdt_lineCnt = IntegerEdit::forKey(QStringLiteral("wdt_lineCnt"), m_generalPage);
 
     auto *bracket = new QCheckBox(QStringLiteral("判断题加括号"), m_generalPage);
     bracket->setObjectName(QStringLiteral("bracket"));
@@ -214,9 +205,9 @@ QWidget *ComposeSettingsDialog::createCountsPage()
         const int row = n + 1;
         m_all[n] = createDisplayBox(typeKey(n, "t", "All"), SkyBlue, page);
         m_fixed[n] = createDisplayBox(typeKey(n, "t", "_fixed"), LightGreen, page);
-        m_random[n] = createIntegerEdit(typeKey(n, "random_t"), page);
+        m_random[n] = IntegerEdit::forKey(typeKey(n, "random_t"), page);
         m_count[n] = createDisplayBox(typeKey(n, "t"), LightGreen, page);
-        m_score[n] = createIntegerEdit(typeKey(n, "f"), page);
+        m_score[n] = IntegerEdit::forKey(typeKey(n, "f"), page);
         m_points[n] = createDisplayBox(typeKey(n, "xj"), LightGreen, page);
         grid->addWidget(m_all[n], row, 0);
         grid->addWidget(centredLabel(QuestionTypeNames[n] + QStringLiteral("题"), page), row, 1);

@@ -73,6 +73,14 @@ IntegerEdit::IntegerEdit(QWidget *parent)
     setValidator(new WholeNumberValidator(this));
 }
 
+IntegerEdit *IntegerEdit::forKey(const QString &key, QWidget *parent)
+{
+    auto *box = new IntegerEdit(parent);
+    box->setObjectName(key);
+    box->setFixedWidth(FieldWidth);
+    return box;
+}
+
 int IntegerEdit::value() const
 {
     return parseValue(text()).value_or(0);

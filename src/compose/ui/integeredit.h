@@ -15,6 +15,9 @@ class IntegerEdit : public QLineEdit
 
 public:
     explicit IntegerEdit(QWidget *parent = nullptr);
+    // A box of the settings dialog's usual width, named after its lumo.ini key.
+    static IntegerEdit *forKey(const QString &key, QWidget *parent);
+    static constexpr int FieldWidth = 64;
 
     // 0 for an empty box or a text that is no number (a lone "-", say).
     int value() const;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int NumberWidth = 64;
-
 template <typename T> T *named(T *widget, const char *key)
 {
     widget->setObjectName(QLatin1String(key));
@@ -43,8 +41,7 @@ LayoutPage::LayoutPage(QWidget *parent)
         named(new QCheckBox(QStringLiteral("班级、姓名、考号栏"), header), "studentLine");
     auto *scoreTable =
         named(new QCheckBox(QStringLiteral("得分表（每大题一栏及总分）"), header), "scoreTable");
-    auto *examMinutes = named(new IntegerEdit(header), "examMinutes");
-    examMinutes->setFixedWidth(NumberWidth);
+    auto *examMinutes = IntegerEdit::forKey(QStringLiteral("examMinutes"), header);
     examMinutes->setToolTip(QStringLiteral("大于 0 时在考试信息下注明满分和考试时间"));
     auto *headerBox = new QFormLayout(header);
     headerBox->addRow(studentLine);
@@ -59,8 +56,7 @@ LayoutPage::LayoutPage(QWidget *parent)
     auto *answerLines =
         named(new RadioGroup({QStringLiteral("空白行"), QStringLiteral("横线")}, questions),
               "answerLines");
-    auto *bracketWidth = named(new IntegerEdit(questions), "bracketWidth");
-    bracketWidth->setFixedWidth(NumberWidth);
+    auto *bracketWidth = IntegerEdit::forKey(QStringLiteral("bracketWidth"), questions);
     auto *questionBox = new QFormLayout(questions);
     questionBox->addRow(continuousNumbering);
     questionBox->addRow(alignOptions);
