@@ -115,8 +115,8 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     // Permissions are not the content: a file system without them still gets the paper.
     if (exists)
         (void)::fchmod(fd, existing.st_mode & 0777);
-    // Network file systems report a full disk as late as fsync or close.
-    if (!writeAll(fd, data) || ::fsync(fd) != 0)
+    // Network file systems report a full disk as late as the sync or the close.
+    if (!writeAll(fd, data) || ::fdatasync(fd) != 0)
         return discard(errno);
     const int closed = ::close(fd);
     fd = -1;
