@@ -111,7 +111,10 @@ int importChild(const QString &path)
     int calls = 0;
     QElapsedTimer timer;
     timer.start();
-    const ImportResult r = importWorkbook(bank, path, true, [&](const QString &) { ++calls; });
+    const ImportResult r = importWorkbook(bank, path, true, [&](const QString &, int) {
+        ++calls;
+        return true;
+    });
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!r.ok) {
         print(importFailureMessage(r) + u" "_s + r.detail);

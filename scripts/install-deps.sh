@@ -7,11 +7,12 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format ccache
   clang libclang-rt-14-dev
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
-  libqt6svg6
+  libqt6svg6 qt6-translations-l10n
   libzip-dev libexpat1-dev libfreexl-dev libseccomp-dev
   libxlsxwriter-dev
   libreoffice-writer
   fonts-noto-cjk
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -2,12 +2,18 @@
 
 #include "common/product.h"
 #include "widgets/fonts.h"
+#include "widgets/windowstate.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+#include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -17,7 +23,23 @@ const QSize CloseButtonSize(65, 25);
 
 } // namespace
 
-AboutDialog::AboutDialog(QWidget *parent)
+QString AboutDialog::detailsText(const QString &bankPath, const QString &settingsPath)
+{
+    const auto shown = [](const QString &path) {
+        return path.isEmpty() ? QStringLiteral("（无）") : QDir::toNativeSeparators(path);
+    };
+    return QStringList{
+        QStringLiteral("许可证：") + ProductLicence,
+        QStringLiteral("题库：") + shown(bankPath),
+        QStringLiteral("组卷设置：") + shown(settingsPath),
+        QStringLiteral("窗口设置：") + shown(WindowState::open()->fileName()),
+        QStringLiteral("Qt ") + QString::fromLatin1(qVersion()) + QStringLiteral("，SQLite ") +
+            QString::fromLatin1(sqlite3_libversion()),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+AboutDialog::AboutDialog(const QString &bankPath, const QString &settingsPath, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutDialog"));
@@ -32,9 +54,21 @@ AboutDialog::AboutDialog(QWidget *parent)
 
     auto *info = new QLabel(ProductVersionText, this);
     info->setObjectName(QStringLiteral("versionLabel"));
+    info->setAccessibleName(QStringLiteral("版本"));
     info->setFont(kaiFont(16, true));
     info->setMinimumHeight(PictureSize.height());
     info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Paths are long and have no spaces: they wrap anywhere rather than widen the dialog.
+    auto *details = new QTextBrowser(this);
+    details->setObjectName(QStringLiteral("detailsView"));
+    details->setAccessibleName(QStringLiteral("程序信息"));
+    details->setPlainText(detailsText(bankPath, settingsPath));
+    details->setFrameShape(QFrame::NoFrame);
+    details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    details->viewport()->setAutoFillBackground(false);
+    details->setFocusPolicy(Qt::ClickFocus);
+    details->setMinimumSize(1, 1);
 
     auto *close = new QPushButton(QStringLiteral("关 闭"), this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -42,6 +76,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     const int captionWidth = close->fontMetrics().horizontalAdvance(close->text()) + 16;
     close->setFixedSize(qMax(CloseButtonSize.width(), captionWidth), CloseButtonSize.height());
     close->setDefault(true);
+    close->setAccessibleName(QStringLiteral("关闭"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *top = new QHBoxLayout;
@@ -54,7 +89,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 14);
     layout->addLayout(top);
-    layout->addStretch(1);
+    layout->addWidget(details, 1);
     layout->addLayout(bottom);
 
     // Fixed, at the usual size unless a longer text needs more.

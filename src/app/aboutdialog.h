@@ -2,11 +2,16 @@
 
 #include <QDialog>
 
-// 关于: the program's picture and version.
+// 关于: the program's picture and version, its licence, where its files are
+// and what it runs on.
 class AboutDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit AboutDialog(QWidget *parent = nullptr);
+    explicit AboutDialog(const QString &bankPath, const QString &settingsPath,
+                         QWidget *parent = nullptr);
+
+    // The details below the version, as the dialog shows them.
+    static QString detailsText(const QString &bankPath, const QString &settingsPath);
 };

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QString>
+
 class QuestionBank;
 class QWidget;
 class SettingsFile;
 
 // The 组卷 command: the settings dialog, then the paper typed into a new
-// document that opens in the word processor, untitled and unsaved. Every
-// failure is shown in a message box; the bank is only read.
-void runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini);
+// document that opens in the word processor, untitled and unsaved. Without a
+// word processor the paper can be saved to a file instead. Every failure is
+// shown in a message box; the bank is only read. Gives what became of the
+// paper, for the status bar.
+QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini);
+
+// The box shown when there is no word processor: what to install.
+inline const QString NoWordProcessorText =
+    QStringLiteral("未找到文字处理程序：请安装 LibreOffice Writer（或 WPS）");

@@ -9,14 +9,18 @@
 #include "widgets/fonts.h"
 #include "widgets/messagebox.h"
 
+#include "widgets/windowstate.h"
+
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <QSettings>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,19 +33,39 @@ const QSize ButtonSize(95, 36);
 const int ButtonTop = 20;
 const int ButtonSpacing = 19;
 
-// The five bank buttons have a white face and a dark blue frame; the others
-// keep the usual face. Every button lights up under the mouse.
-const char ButtonStyle[] = R"(
+const QString WindowKey = QStringLiteral("mainWindow");
+const QString ColumnsKey = QStringLiteral("mainWindow/gridColumns");
+
+// The five bank buttons have a face of the desktop's base colour and a dark
+// blue frame (the highlight colour on a dark desktop, where dark blue would
+// vanish); the others keep the usual face. Every button lights up under the mouse.
+QString buttonStyle(const QPalette &colours)
+{
+    const QColor face = colours.color(QPalette::Base);
+    const QColor highlight = colours.color(QPalette::Highlight);
+    const QColor frame = face.lightness() > 128 ? QColor(0, 60, 116) : highlight;
+    const auto mix = [&](int percent) {
+        return QColor::fromRgbF(face.redF() + (highlight.redF() - face.redF()) * percent / 100,
+                                face.greenF() +
+                                    (highlight.greenF() - face.greenF()) * percent / 100,
+                                face.blueF() + (highlight.blueF() - face.blueF()) * percent / 100)
+            .name();
+    };
+    return QStringLiteral(R"(
 QPushButton[bankButton="true"] {
-    background: white;
-    border: 1px solid rgb(0, 60, 116);
+    background: %1;
+    color: %2;
+    border: 1px solid %3;
     border-radius: 3px;
-    padding: 0 4px;
+    padding: 0 1px;
 }
-QPushButton[bankButton="true"]:hover { background: #e3eefa; border-color: #1466b8; }
-QPushButton[bankButton="true"]:pressed { background: #c9def5; }
+QPushButton[bankButton="true"]:hover { background: %4; border-color: %5; }
+QPushButton[bankButton="true"]:pressed { background: %6; }
 QPushButton[bankButton="true"]:focus { border-width: 2px; }
-)";
+)")
+        .arg(face.name(), colours.color(QPalette::Text).name(), frame.name(), mix(12),
+             highlight.name(), mix(25));
+}
 
 } // namespace
 
@@ -66,6 +90,8 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     // Fixed here: a later change of the current directory must not move it.
     m_settings = std::make_unique<SettingsFile>(QDir(workingDir).absolutePath() +
                                                 QStringLiteral("/lumo.ini"));
+    m_bankFileLabel->setText(QDir::toNativeSeparators(bankPath));
+    m_grid->setColumnLayout(WindowState::open()->value(ColumnsKey).toStringList());
 }
 
 MainWindow::~MainWindow()
@@ -96,6 +122,12 @@ void MainWindow::attachModel()
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &MainWindow::updateRowCount);
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, &MainWindow::updateRowCount);
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, &MainWindow::updateRowCount);
+    // Counting the file is a query: done when rows go or all come anew, not
+    // for every page of rows the grid fetches.
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, &MainWindow::updateQuestionCount);
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this,
+            &MainWindow::updateQuestionCount);
+    updateQuestionCount();
     showFirstRow();
 }
 
@@ -126,6 +158,13 @@ void MainWindow::buildWindow()
     centring->addStretch(1);
     layout->addWidget(bottomPanel);
 
+    buildStatusBar();
+    addShortcuts();
+    setTabOrder(m_searchPanel, m_grid);
+    setTabOrder(m_grid, m_buttons.constFirst());
+    for (qsizetype i = 1; i < m_buttons.size(); ++i)
+        setTabOrder(m_buttons.at(i - 1), m_buttons.at(i));
+
     connect(m_grid, &QuestionGrid::deleteRowRequested, this, &MainWindow::deleteQuestion);
     connect(m_searchPanel, &SearchPanel::searchRequested, this, &MainWindow::search);
     connect(m_searchPanel, &SearchPanel::findDialogRequested, this, &MainWindow::showFindDialog);
@@ -135,20 +174,73 @@ void MainWindow::buildWindow()
     connect(findAgain, &QShortcut::activated, this, &MainWindow::findNext);
 
     setCentralWidget(client);
-    resize(ClientSize);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect placed(QPoint(), ClientSize);
-        placed.moveCenter(screen->availableGeometry().center());
-        move(placed.topLeft());
-    }
+    // Narrower than the button bar would cut buttons off.
+    setMinimumWidth(bottomPanel->minimumSizeHint().width());
+    WindowState::restoreWindow(this, WindowKey, ClientSize);
     m_grid->setFocus();
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    m_lastActionLabel = new QLabel(bar);
+    m_lastActionLabel->setObjectName(QStringLiteral("lastActionLabel"));
+    m_lastActionLabel->setAccessibleName(QStringLiteral("上一操作"));
+    m_bankFileLabel = new QLabel(bar);
+    m_bankFileLabel->setObjectName(QStringLiteral("bankFileLabel"));
+    m_bankFileLabel->setAccessibleName(QStringLiteral("题库文件"));
+    m_bankFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_questionCountLabel = new QLabel(bar);
+    m_questionCountLabel->setObjectName(QStringLiteral("questionCountLabel"));
+    m_questionCountLabel->setAccessibleName(QStringLiteral("题库题数"));
+    bar->addWidget(m_lastActionLabel, 1);
+    bar->addPermanentWidget(m_bankFileLabel);
+    bar->addPermanentWidget(m_questionCountLabel);
+}
+
+void MainWindow::addShortcuts()
+{
+    struct Shortcut
+    {
+        QList<QKeySequence> keys;
+        void (MainWindow::*run)();
+    };
+    const Shortcut shortcuts[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_O)}, &MainWindow::importWorkbook},
+        {{QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)}, &MainWindow::composePaper},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Q)}, &MainWindow::quit},
+        {{QKeySequence(Qt::Key_F1)}, &MainWindow::showHelp},
+    };
+    for (const Shortcut &shortcut : shortcuts) {
+        auto *action = new QAction(this);
+        action->setShortcuts(shortcut.keys);
+        connect(action, &QAction::triggered, this, shortcut.run);
+        addAction(action);
+    }
+}
+
+void MainWindow::showStatus(const QString &text)
+{
+    m_lastActionLabel->setText(text);
+}
+
+void MainWindow::updateQuestionCount()
+{
+    QString error;
+    const auto counts = m_bank.countAllPerType(&error);
+    int total = 0;
+    for (const TypeCount &c : counts.value_or(QList<TypeCount>()))
+        total += c.count;
+    m_questionCountLabel->setText(counts ? QStringLiteral("题库共 %1 题").arg(total) : QString());
 }
 
 QWidget *MainWindow::buildButtonBar()
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("buttonBar"));
-    bar->setStyleSheet(QString::fromLatin1(ButtonStyle));
+    bar->setStyleSheet(buttonStyle(palette()));
+    m_buttonBar = bar;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, ButtonTop, 0, BottomPanelHeight - ButtonTop - ButtonSize.height());
     row->setSpacing(ButtonSpacing);
@@ -160,33 +252,40 @@ QWidget *MainWindow::buildButtonBar()
         QString icon;
         bool bankButton;
         void (MainWindow::*run)();
+        QString description;
     };
     const Command commands[] = {
-        {"importButton", QStringLiteral("导入"), QStringLiteral("import"), true,
-         &MainWindow::importWorkbook},
-        {"statisticsButton", QStringLiteral("统计"), QStringLiteral("stats"), true,
-         &MainWindow::showStatistics},
-        {"clearButton", QStringLiteral("清空"), QStringLiteral("clear"), true,
-         &MainWindow::clearBank},
-        {"clearFlagsButton", QStringLiteral("清除"), QStringLiteral("clearflags"), true,
-         &MainWindow::clearFixedFlags},
-        {"deleteButton", QStringLiteral("删除"), QStringLiteral("delete"), true,
-         &MainWindow::deleteQuestion},
-        {"composeButton", QStringLiteral("组卷"), QStringLiteral("compose"), false,
-         &MainWindow::composePaper},
-        {"aboutButton", QStringLiteral("关于"), QStringLiteral("about"), false,
-         &MainWindow::showAbout},
-        {"quitButton", QStringLiteral("退出"), QStringLiteral("quit"), false, &MainWindow::quit},
+        {"importButton", QStringLiteral("导入(&I)"), QStringLiteral("import"), true,
+         &MainWindow::importWorkbook, QStringLiteral("从 Excel 工作簿导入题目 (Ctrl+O)")},
+        {"statisticsButton", QStringLiteral("统计(&S)"), QStringLiteral("stats"), true,
+         &MainWindow::showStatistics, QStringLiteral("按题型和知识点统计题数")},
+        {"clearButton", QStringLiteral("清空(&K)"), QStringLiteral("clear"), true,
+         &MainWindow::clearBank, QStringLiteral("删除题库中的全部题目")},
+        {"clearFlagsButton", QStringLiteral("清除(&F)"), QStringLiteral("clearflags"), true,
+         &MainWindow::clearFixedFlags, QStringLiteral("清除所有题目的固定组卷标记")},
+        {"deleteButton", QStringLiteral("删除(&D)"), QStringLiteral("delete"), true,
+         &MainWindow::deleteQuestion, QStringLiteral("删除当前题目 (Delete)")},
+        {"composeButton", QStringLiteral("组卷(&P)"), QStringLiteral("compose"), false,
+         &MainWindow::composePaper, QStringLiteral("设置并生成试卷 (Ctrl+P, F5)")},
+        {"aboutButton", QStringLiteral("关于(&A)"), QStringLiteral("about"), false,
+         &MainWindow::showAbout, QStringLiteral("版本、许可证和文件位置")},
+        {"quitButton", QStringLiteral("退出(&X)"), QStringLiteral("quit"), false, &MainWindow::quit,
+         QStringLiteral("退出程序 (Ctrl+Q)")},
     };
     for (const Command &command : commands) {
         auto *button = new QPushButton(command.caption, bar);
         button->setObjectName(QString::fromLatin1(command.name));
+        // The caption without its mnemonic is what a screen reader says.
+        button->setAccessibleName(QString(command.caption).remove(QStringLiteral("&")));
+        button->setAccessibleDescription(command.description);
+        button->setToolTip(command.description);
+        m_buttons.append(button);
         // At least the usual size; a longer caption widens its button.
         button->setMinimumSize(ButtonSize);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         button->setFont(songFont(19));
         button->setIcon(QIcon(QStringLiteral(":/icons/") + command.icon + QStringLiteral(".svg")));
-        button->setIconSize(QSize(20, 20));
+        button->setIconSize(QSize(16, 16));
         button->setProperty("bankButton", command.bankButton);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, command.run);
@@ -211,7 +310,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    WindowState::saveWindow(this, WindowKey);
+    WindowState::open()->setValue(ColumnsKey, m_grid->columnLayout());
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_buttonBar)
+        m_buttonBar->setStyleSheet(buttonStyle(palette()));
 }
 
 void MainWindow::search(const QString &text)

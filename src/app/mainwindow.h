@@ -7,7 +7,9 @@
 #include <memory>
 
 class FindDialog;
+class HelpDialog;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QuestionGrid;
 class QuestionTableModel;
@@ -44,12 +46,19 @@ public slots:
     void clearFixedFlags();
     void deleteQuestion();
     void showAbout();
+    void showHelp();
     void quit();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void buildStatusBar();
+    void addShortcuts();
+    // What the last command did, in the status bar.
+    void showStatus(const QString &text);
+    void updateQuestionCount();
     void attachModel();
     void buildWindow();
     QWidget *buildButtonBar();
@@ -57,7 +66,7 @@ private:
                            const QString &icon, bool bankButton);
     // Runs a statement that changes t with the model closed around it, then
     // shows the file's rows again from the first.
-    void runBankCommand(bool (QuestionBank::*command)(QString *));
+    void runBankCommand(bool (QuestionBank::*command)(QString *), const QString &done);
     void reopenModel();
     // Writes the row being edited, so a command that reads the bank sees it.
     bool writePendingEdits();
@@ -77,6 +86,12 @@ private:
     SearchPanel *m_searchPanel = nullptr;
     QuestionGrid *m_grid = nullptr;
     FindDialog *m_findDialog = nullptr;
+    HelpDialog *m_helpDialog = nullptr;
+    QWidget *m_buttonBar = nullptr;
+    QList<QPushButton *> m_buttons;
+    QLabel *m_lastActionLabel = nullptr;
+    QLabel *m_bankFileLabel = nullptr;
+    QLabel *m_questionCountLabel = nullptr;
 };
 
 // Program start-up after the application is made: builds the main window in

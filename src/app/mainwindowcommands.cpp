@@ -2,16 +2,20 @@
 
 #include "app/aboutdialog.h"
 #include "app/composecommand.h"
+#include "app/helpdialog.h"
+#include "app/importprogress.h"
 #include "app/mainwindow.h"
 #include "bank/ui/questiongrid.h"
 #include "bank/ui/questiontablemodel.h"
 #include "common/product.h"
+#include "compose/settingsfile.h"
 #include "import/importer.h"
 #include "stats/ui/statisticsdialog.h"
 #include "widgets/filedialog.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 void MainWindow::reopenModel()
 {
@@ -34,7 +38,7 @@ void MainWindow::showFirstRow()
     }
 }
 
-void MainWindow::runBankCommand(bool (QuestionBank::*command)(QString *))
+void MainWindow::runBankCommand(bool (QuestionBank::*command)(QString *), const QString &done)
 {
     if (!m_model)
         return;
@@ -44,10 +48,12 @@ void MainWindow::runBankCommand(bool (QuestionBank::*command)(QString *))
         MessageBox::showError(this, error);
         return;
     }
-    if (!(m_bank.*command)(&error))
+    const bool ok = (m_bank.*command)(&error);
+    if (!ok)
         MessageBox::showError(this, error);
     // Shown again even after a failure, so the grid never stays empty.
     reopenModel();
+    showStatus(ok ? done : error);
 }
 
 bool MainWindow::writePendingEdits()
@@ -62,7 +68,8 @@ void MainWindow::importWorkbook()
         MessageBox::show(nullptr, QMessageBox::Information, QString(),
                          QStringLiteral("导入前是否删除现存所有记录？"),
                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    const QString file = FileDialog::getOpenFileName(this);
+    const QString file = FileDialog::getOpenFileName(
+        this, QStringLiteral("导入"), QStringLiteral("Excel 工作簿 (*.xlsx *.xls);;所有文件 (*)"));
     if (file.isEmpty() || !m_model)
         return;
     QString error;
@@ -72,23 +79,32 @@ void MainWindow::importWorkbook()
     }
 
     // The caption shows the row being imported; the window repaints it, but
-    // takes no clicks or keys until the import is over.
+    // takes no clicks or keys until the import is over. A long import gets a
+    // progress dialog that can stop it.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_importing = true;
-    const ImportResult result =
-        ::importWorkbook(m_bank, file, emptyFirst, [this](const QString &questionNumber) {
+    ImportProgressDialog progress(this);
+    const ImportResult result = ::importWorkbook(
+        m_bank, file, emptyFirst, [this, &progress](const QString &questionNumber, int stored) {
             if (!questionNumber.isNull())
                 setWindowTitle(questionNumber);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return progress.update(stored);
         });
+    progress.hide();
     m_importing = false;
     setWindowTitle(ProductTitle);
     QApplication::restoreOverrideCursor();
 
-    if (result.ok)
+    const QString name = QFileInfo(file).fileName();
+    if (result.ok) {
         MessageBox::showResult(this, importSuccessMessage(result.count));
-    else
+        showStatus(QStringLiteral("已从 %1 导入 %2 题").arg(name).arg(result.count));
+    } else if (result.cancelled) {
+        showStatus(QStringLiteral("已取消导入 %1，题库未改变").arg(name));
+    } else {
         MessageBox::showResult(this, importFailureMessage(result), result.detail);
+        showStatus(QStringLiteral("导入 %1 失败，题库未改变").arg(name));
+    }
     // After a failure the bank is as it was before, and shown so.
     reopenModel();
 }
@@ -99,13 +115,14 @@ void MainWindow::showStatistics()
         return;
     StatisticsDialog dialog(m_bank, this);
     dialog.exec();
+    showStatus(QStringLiteral("已查看统计"));
 }
 
 void MainWindow::composePaper()
 {
     if (!writePendingEdits())
         return;
-    runComposeCommand(this, m_bank, *m_settings);
+    showStatus(runComposeCommand(this, m_bank, *m_settings));
 }
 
 void MainWindow::clearBank()
@@ -114,12 +131,12 @@ void MainWindow::clearBank()
                          QStringLiteral("确认清空题库吗？"),
                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    runBankCommand(&QuestionBank::clearBank);
+    runBankCommand(&QuestionBank::clearBank, QStringLiteral("已清空题库"));
 }
 
 void MainWindow::clearFixedFlags()
 {
-    runBankCommand(&QuestionBank::clearFixedFlags);
+    runBankCommand(&QuestionBank::clearFixedFlags, QStringLiteral("已清除全部固定组卷标记"));
 }
 
 void MainWindow::deleteQuestion()
@@ -137,12 +154,23 @@ void MainWindow::deleteQuestion()
         return;
     }
     showFirstRow();
+    updateQuestionCount();
+    showStatus(QStringLiteral("已删除一题"));
 }
 
 void MainWindow::showAbout()
 {
-    AboutDialog about(this);
+    AboutDialog about(m_bank.path(), m_settings ? m_settings->path() : QString(), this);
     about.exec();
+}
+
+void MainWindow::showHelp()
+{
+    if (!m_helpDialog)
+        m_helpDialog = new HelpDialog(this);
+    m_helpDialog->show();
+    m_helpDialog->raise();
+    m_helpDialog->activateWindow();
 }
 
 void MainWindow::quit()

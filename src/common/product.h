@@ -6,3 +6,4 @@
 // default title show them.
 inline const QString ProductTitle = QStringLiteral("青禾组卷");
 inline const QString ProductVersionText = QStringLiteral("青禾组卷 Ver 0.2");
+inline const QString ProductLicence = QStringLiteral("MIT");

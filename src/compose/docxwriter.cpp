@@ -184,6 +184,8 @@ void appendTabStops(QByteArray &out, const QList<float> &stops)
 void appendParagraph(QByteArray &out, const Document::Paragraph &paragraph)
 {
     out += "<w:p><w:pPr>";
+    if (paragraph.pageBreakBefore)
+        out += "<w:pageBreakBefore/>";
     appendTabStops(out, paragraph.tabStops);
     if (paragraph.lineSpacing == Document::LineSpacing::OneAndHalf)
         out += "<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>";

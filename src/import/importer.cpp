@@ -69,17 +69,22 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
     if (emptyFirst && !bank.clearBank(&error))
         return failed(0, error, true);
 
+    const auto cancelled = [&](int row) {
+        result.cancelled = true;
+        return failed(row, QString(), false);
+    };
     const ImportClock now = clock ? clock : steadyMilliseconds;
     std::optional<qint64> reported;
-    const auto report = [&](const QString &number) {
+    const auto report = [&](const QString &number, int stored) {
         if (!progress)
-            return;
+            return true;
         const qint64 time = now();
         if (reported && time - *reported < ProgressIntervalMs)
-            return;
+            return true;
         reported = time;
-        progress(number);
+        return progress(number, stored);
     };
+    int stored = 0;
 
     ReadEnd end;
     {
@@ -90,14 +95,16 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
             if (next == ReadAhead::Next::Finished)
                 break;
             if (next == ReadAhead::Next::Waiting) {
-                if (progress)
-                    progress(QString());
+                if (progress && !progress(QString(), stored))
+                    return cancelled(FirstQuestionRow + stored);
                 continue;
             }
             for (const ReadRow &r : batch) {
-                report(r.question.题号);
+                if (!report(r.question.题号, stored))
+                    return cancelled(r.row);
                 if (!bank.appendQuestion(r.question, &error))
                     return failed(r.row, error, true);
+                ++stored;
             }
         }
         end = rows.end();

@@ -9,12 +9,13 @@ class QuestionBank;
 // The import of a workbook into the bank: everything of the 导入 command that is
 // not the window. MainWindow::importWorkbook uses it so:
 //   1. asks "导入前是否删除现存所有记录？" (MessageBox, Yes/No, information icon,
-//      empty title) and then for the file (FileDialog, no filter); a cancelled
-//      file dialog ends the command with nothing changed;
+//      empty title) and then for the file (FileDialog, workbooks first, then
+//      all files); a cancelled file dialog ends the command with nothing changed;
 //   2. closes the grid's model;
 //   3. calls importWorkbook(bank, file, answer == Yes, progress), where progress
-//      sets the window caption to the 题号 text it is given and lets the window
-//      repaint;
+//      sets the window caption to the 题号 text it is given, shows the rows
+//      stored in a progress dialog and lets the window repaint; the dialog's
+//      cancel makes it answer false;
 //   4. sets the caption to ProductTitle; on success shows
 //      importSuccessMessage(result.count) and reopens the model; on failure shows
 //      importFailureMessage(result) (the bank is then exactly as before, so
@@ -38,14 +39,15 @@ struct ImportResult
     // When the bank itself failed (locked, read-only, damaged, disk full…)
     // rather than a row: why, in Chinese. Empty otherwise.
     QString bankFailure;
+    bool cancelled = false; // the progress asked to stop; nothing was stored
 };
 
-// Given each row's 题号 text while it is stored, at most every
-// ProgressIntervalMs (and for the first row); and, while no new row is ready
-// (the workbook is still being opened, say), a null text every
-// ProgressIntervalMs, so that the caller's window can repaint. Always on the
-// calling thread.
-using ImportProgress = std::function<void(const QString &questionNumber)>;
+// Given each row's 题号 text while it is stored and how many rows were stored
+// before it, at most every ProgressIntervalMs (and for the first row); and,
+// while no new row is ready (the workbook is still being opened, say), a null
+// text every ProgressIntervalMs, so that the caller's window can repaint.
+// Always on the calling thread. Answering false cancels the import.
+using ImportProgress = std::function<bool(const QString &questionNumber, int rowsStored)>;
 inline constexpr int ProgressIntervalMs = 30;
 // Milliseconds from any fixed start; a steady clock unless a test sets one.
 using ImportClock = std::function<qint64()>;

@@ -2,6 +2,10 @@
 
 #include "app/mainwindow.h"
 
+#include "widgets/windowstate.h"
+
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -19,4 +23,14 @@ inline std::unique_ptr<MainWindow> showMainWindow(const QString &folder)
     if (!QTest::qWaitForWindowExposed(w.get()))
         return nullptr;
     return w;
+}
+
+// Windows start from their defaults: the program's own settings go to the
+// test folder of the configuration, emptied here.
+inline void forgetWindowState()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const auto settings = WindowState::open();
+    settings->clear();
+    settings->sync();
 }

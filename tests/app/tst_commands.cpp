@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -77,10 +79,13 @@ private slots:
     void testImportOfAnUnreadableFileAfterYesKeepsTheOldBank();
     void testStatisticsOpensOnTheFirstGroupingWithTheBanksCounts();
     void testComposeCancelledInTheSettingsDialogMakesNoPaper();
-    void testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper();
+    void testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves_data();
+    void testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves();
     void testComposeOpensThePaperWithAFlagJustSetInTheGrid();
     void testComposeThatFailsShowsWhyAndOpensNoPaper();
     void testComposeOnATooLargeSettingsFileSaysSoBeforeTheDialog();
+    void testComposeOpensEveryVersionThenTheKey();
+    void testComposeSavesEveryVersionAndTheKeyWithoutAWordProcessor();
 
 private:
     std::unique_ptr<MainWindow> openWindow() { return showMainWindow(m_dir->path()); }
@@ -90,6 +95,7 @@ private:
 
 void TestCommands::init()
 {
+    forgetWindowState();
     MessageBox::reset();
     // Answers every box that comes up, so none is left waiting for a click.
     MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -203,19 +209,53 @@ void TestCommands::testComposeCancelledInTheSettingsDialogMakesNoPaper()
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("lumo.ini"))));
 }
 
-void TestCommands::testComposeWithoutAWordProcessorSaysSoAndMakesNoPaper()
+void TestCommands::testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("chosenFile");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("saved") << int(QMessageBox::Save) << "试卷"
+                           << "试卷.docx";
+    QTest::newRow("declined") << int(QMessageBox::Cancel) << ""
+                              << "";
+    QTest::newRow("file dialog cancelled") << int(QMessageBox::Save) << ""
+                                           << "";
+}
+
+void TestCommands::testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, chosenFile);
+    QFETCH(QString, written);
     PaperOpener::catchPapers(false);
     const auto w = openWindow();
     QVERIFY(w);
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    FileDialog::reset();
+    FileDialog::setNextFileName(chosenFile.isEmpty() ? QString() : m_dir->filePath(chosenFile));
     onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
     w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
     QVERIFY(PaperOpener::caught().isEmpty());
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Word连接失败"));
-    QCOMPARE(MessageBox::shown().first().icon, QMessageBox::Critical);
+    const MessageBox::Shown &box = MessageBox::shown().first();
+    QCOMPARE(box.title, QStringLiteral("Word连接失败"));
+    QVERIFY2(box.text.startsWith(
+                 QStringLiteral("未找到文字处理程序：请安装 LibreOffice Writer（或 WPS）")),
+             qPrintable(box.text));
+    QVERIFY(box.buttons.testFlag(QMessageBox::Save));
     // The settings confirmed in the dialog stay stored.
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("lumo.ini"))));
+    if (written.isEmpty()) {
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("试卷.docx"))));
+        return;
+    }
+    QCOMPARE(FileDialog::shown().size(), 1);
+    QCOMPARE(FileDialog::shown().first().filter, QStringLiteral("Word 文档 (*.docx)"));
+    QString error;
+    const auto paragraphs = readDocxParagraphs(m_dir->filePath(written), &error);
+    QVERIFY2(paragraphs && !paragraphs->isEmpty(), qPrintable(error));
 }
 
 void TestCommands::testComposeOpensThePaperWithAFlagJustSetInTheGrid()
@@ -308,6 +348,57 @@ void TestCommands::testComposeOnATooLargeSettingsFileSaysSoBeforeTheDialog()
              qPrintable(MessageBox::shown().first().text));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), content);
+}
+
+void TestCommands::testComposeOpensEveryVersionThenTheKey()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    SettingsFile &ini = w->settings();
+    QVERIFY(ini.writeString(QStringLiteral("sjmc"), QStringLiteral("期中")));
+    QVERIFY(ini.writeInteger(QStringLiteral("versions"), 2));
+    QVERIFY(ini.writeBool(QStringLiteral("answerKey"), true));
+    onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
+    QVERIFY(MessageBox::shown().isEmpty());
+    const QStringList &opened = PaperOpener::caught();
+    QStringList names;
+    QStringList titles;
+    for (const QString &path : opened) {
+        names << QFileInfo(path).fileName();
+        QString error;
+        const auto paragraphs = readDocxParagraphs(path, &error);
+        QVERIFY2(paragraphs, qPrintable(error));
+        titles << paragraphs->first().text();
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("试卷-A.docx"), QStringLiteral("试卷-B.docx"),
+                                 QStringLiteral("试卷-参考答案.docx")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("期中（A卷）"), QStringLiteral("期中（B卷）"),
+                                  QStringLiteral("期中（A卷）参考答案")}));
+    // All three in one folder of their own.
+    QCOMPARE(QFileInfo(opened.first()).dir(), QFileInfo(opened.last()).dir());
+}
+
+void TestCommands::testComposeSavesEveryVersionAndTheKeyWithoutAWordProcessor()
+{
+    PaperOpener::catchPapers(false);
+    const auto w = openWindow();
+    QVERIFY(w);
+    QVERIFY(w->settings().writeInteger(QStringLiteral("versions"), 2));
+    QVERIFY(w->settings().writeBool(QStringLiteral("answerKey"), true));
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::Save);
+    FileDialog::reset();
+    FileDialog::setNextFileName(m_dir->filePath(QStringLiteral("期中.docx")));
+    onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
+    QVERIFY(PaperOpener::caught().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1); // only the offer to save
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.docx")}, QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("期中-A.docx"), QStringLiteral("期中-B.docx"),
+                          QStringLiteral("期中-参考答案.docx")}));
 }
 
 QTEST_MAIN(TestCommands)

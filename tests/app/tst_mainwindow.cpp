@@ -105,6 +105,7 @@ private:
 
 void TestMainWindow::init()
 {
+    forgetWindowState();
     MessageBox::reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -237,21 +238,21 @@ void TestMainWindow::testButtonsSitWhereTheyBelong_data()
     QTest::addColumn<bool>("bankButton");
     // Left edges in the window at its default size.
     QTest::newRow("导入") << "importButton"
-                          << "导入" << 61 << true;
+                          << "导入(&I)" << 61 << true;
     QTest::newRow("统计") << "statisticsButton"
-                          << "统计" << 175 << true;
+                          << "统计(&S)" << 175 << true;
     QTest::newRow("清空") << "clearButton"
-                          << "清空" << 289 << true;
+                          << "清空(&K)" << 289 << true;
     QTest::newRow("清除") << "clearFlagsButton"
-                          << "清除" << 403 << true;
+                          << "清除(&F)" << 403 << true;
     QTest::newRow("删除") << "deleteButton"
-                          << "删除" << 517 << true;
+                          << "删除(&D)" << 517 << true;
     QTest::newRow("组卷") << "composeButton"
-                          << "组卷" << 631 << false;
+                          << "组卷(&P)" << 631 << false;
     QTest::newRow("关于") << "aboutButton"
-                          << "关于" << 745 << false;
+                          << "关于(&A)" << 745 << false;
     QTest::newRow("退出") << "quitButton"
-                          << "退出" << 859 << false;
+                          << "退出(&X)" << 859 << false;
 }
 
 void TestMainWindow::testButtonsSitWhereTheyBelong()
@@ -285,7 +286,7 @@ void TestMainWindow::testButtonsSitWhereTheyBelong()
 
     // The bank buttons' white face and dark blue frame.
     const QImage face = button->grab().toImage();
-    const QColor centreLeft = face.pixelColor(6, face.height() / 2);
+    const QColor centreLeft = face.pixelColor(2, face.height() / 2);
     const QColor frame = face.pixelColor(0, face.height() / 2);
     if (bankButton) {
         QCOMPARE(centreLeft, QColor(Qt::white));

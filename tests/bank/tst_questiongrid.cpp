@@ -108,7 +108,7 @@ private slots:
     void testTypingInTheFirstColumnEditsItBesideTheGrid();
     void testTabMovesToTheNextCell();
     void testFlagCellTogglesWithOneClickOrSpace();
-    void testCtrlDeleteAsksToDeleteTheRow();
+    void testDeleteKeysAskToDeleteTheRowOutsideAnEditor();
     void testDoubleClickOnTitleBorderFitsTheColumn();
     void testSearchTextIsMarkedInTheCells();
     void testCellsShowMarkupAndControlCharactersAsPlainText();
@@ -307,16 +307,24 @@ void TestQuestionGrid::testFlagCellTogglesWithOneClickOrSpace()
     QVERIFY(!m_grid->findChild<QLineEdit *>());
 }
 
-void TestQuestionGrid::testCtrlDeleteAsksToDeleteTheRow()
+void TestQuestionGrid::testDeleteKeysAskToDeleteTheRowOutsideAnEditor()
 {
     int asked = 0;
     connect(m_grid, &QuestionGrid::deleteRowRequested, this, [&] { ++asked; });
     m_grid->setFocus();
     m_grid->setCurrentIndex(m_model->index(1, col(QStringLiteral("题干"))));
     QTest::keyClick(m_grid, Qt::Key_Delete);
-    QCOMPARE(asked, 0);
-    QTest::keyClick(m_grid, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(asked, 1);
+    QTest::keyClick(m_grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(asked, 2);
+    // In an editor both keys edit the text.
+    m_grid->edit(m_grid->currentIndex());
+    auto *editor = m_grid->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(asked, 2);
+    QTest::keyClick(editor, Qt::Key_Escape);
     QCOMPARE(m_model->rowCount(), 30);
 }
 

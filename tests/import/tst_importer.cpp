@@ -221,8 +221,9 @@ void TestImporter::testFailuresFarDownTheSheetNameTheirRow()
     const QStringList before = storedRows(m_bank->path());
 
     bool elsewhere = false;
-    const ImportResult r = importWorkbook(m_bank->bank(), file, false, [&](const QString &) {
+    const ImportResult r = importWorkbook(m_bank->bank(), file, false, [&](const QString &, int) {
         elsewhere = elsewhere || QThread::currentThread() != thread();
+        return true;
     });
     QVERIFY(!r.ok);
     QCOMPARE(r.row, row);
@@ -277,17 +278,29 @@ void TestImporter::testReportsProgressWithTheRowsNumberNowAndThen()
     QStringList reported;
     const ImportResult r = importWorkbook(
         m_bank->bank(), path(u"q.xlsx"_s), false,
-        [&reported](const QString &number) {
+        [&reported](const QString &number, int stored) {
             if (!number.isNull()) // null: nothing new yet, only a chance to repaint
-                reported.append(number);
+                reported.append(number + u':' + QString::number(stored));
+            return true;
         },
         [&now] { return std::exchange(now, now + 10); });
     QVERIFY2(r.ok, qPrintable(describe(r)));
     QCOMPARE(r.count, 100);
     QStringList expected;
     for (int i = 1; i <= 100; i += 3)
-        expected.append(u"Q%1"_s.arg(i));
+        expected.append(u"Q%1:%2"_s.arg(i).arg(i - 1));
     QCOMPARE(reported, expected);
+
+    // Answering false stops the import; emptying the bank goes with it.
+    qint64 clock = 0;
+    const ImportResult stopped = importWorkbook(
+        m_bank->bank(), path(u"q.xlsx"_s), true,
+        [](const QString &number, int stored) { return number.isNull() || stored < 40; },
+        [&clock] { return std::exchange(clock, clock + 10); });
+    QVERIFY(!stopped.ok);
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(stopped.detail, QString());
+    QCOMPARE(storedRows(m_bank->path()).size(), 100);
 }
 
 void TestImporter::testTheCallerHearsFromTheImportWhileTheWorkbookOpens()
@@ -302,9 +315,10 @@ void TestImporter::testTheCallerHearsFromTheImportWhileTheWorkbookOpens()
     int waiting = 0;
     bool elsewhere = false;
     const ImportResult r =
-        importWorkbook(m_bank->bank(), file.fileName(), false, [&](const QString &number) {
+        importWorkbook(m_bank->bank(), file.fileName(), false, [&](const QString &number, int) {
             waiting += number.isNull() ? 1 : 0;
             elsewhere = elsewhere || QThread::currentThread() != thread();
+            return true;
         });
     setXlsReaderProgram({});
     QVERIFY2(r.ok, qPrintable(describe(r)));

@@ -4,9 +4,13 @@
 #include "widgets/finddialog.h"
 #include "widgets/messagebox.h"
 
+#include "widgets/windowstate.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -51,6 +55,7 @@ private slots:
     void testEmptyBankShowsColumnTitlesAndNoRows();
     void testMissingViewIsReportedAndTheDialogStaysUsable();
     void testCtrlFOpensTheFindDialog();
+    void testSizeIsKeptForTheNextOpening();
 
 private:
     std::unique_ptr<BankFixture> m_fixture;
@@ -64,6 +69,8 @@ void TestStatisticsDialog::initTestCase()
 
 void TestStatisticsDialog::init()
 {
+    QStandardPaths::setTestModeEnabled(true);
+    WindowState::open()->clear();
     MessageBox::reset();
     m_fixture = std::make_unique<BankFixture>();
     QVERIFY(m_fixture->setUp());
@@ -91,7 +98,7 @@ void TestStatisticsDialog::testOpensOnTheFirstGroupingEveryTime()
     QCOMPARE(dialog.objectName(), u"StatisticsDialog"_s);
     QCOMPARE(dialog.windowTitle(), u"统计"_s);
     QCOMPARE(dialog.size(), QSize(380, 297));
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.minimumSize(), QSize(380, 297));
     QVERIFY((dialog.geometry().center() - mainWindow.geometry().center()).manhattanLength() <= 2);
 
     auto *mode = dialog.findChild<QComboBox *>(u"groupingBox"_s);
@@ -245,6 +252,19 @@ void TestStatisticsDialog::testMissingViewIsReportedAndTheDialogStaysUsable()
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(grid->model()->columnCount(), 0);
     QCOMPARE(grid->model()->rowCount(), 0);
+}
+
+void TestStatisticsDialog::testSizeIsKeptForTheNextOpening()
+{
+    addSmallBank(*m_fixture);
+    {
+        StatisticsDialog dialog(m_fixture->bank());
+        dialog.show();
+        dialog.resize(520, 410);
+        dialog.reject();
+    }
+    StatisticsDialog dialog(m_fixture->bank());
+    QCOMPARE(dialog.size(), QSize(520, 410));
 }
 
 void TestStatisticsDialog::testCtrlFOpensTheFindDialog()

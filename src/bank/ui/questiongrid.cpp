@@ -3,13 +3,15 @@
 #include "bank/ui/frozencolumnview.h"
 #include "bank/ui/griddelegates.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 
 namespace {
 
-const QColor EvenRowColour(244, 247, 252); // the desktop's inactive-border colour
-const QColor OddRowColour(Qt::white);
+const QColor ClassicAlternateRowColour(244, 247, 252); // the inactive-border colour
+
+const QString StemField = QStringLiteral("题干");
 
 } // namespace
 
@@ -57,12 +59,16 @@ QuestionGrid::QuestionGrid(QWidget *parent)
     setAlternatingRowColors(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, OddRowColour);
-    colours.setColor(QPalette::AlternateBase, EvenRowColour);
-    setPalette(colours);
+    setAccessibleName(QStringLiteral("题库"));
+    setAccessibleDescription(
+        QStringLiteral("题库中的题目，每行一题；双击或直接输入即可编辑，离开该行时保存。"
+                       "Insert 新增一行，Delete 删除当前题目，Ctrl+Tab 离开表格"));
+    updateRowColours();
+    for (int i = 0; i < columns().size(); ++i)
+        m_order.append(i);
 
     m_header->setSectionResizeMode(QHeaderView::Interactive);
+    m_header->setSectionsMovable(true);
     m_header->setSectionsClickable(false);
     m_header->setHighlightSections(false);
     m_header->setStretchLastSection(false);
@@ -84,7 +90,6 @@ QuestionGrid::QuestionGrid(QWidget *parent)
     m_frozen->setEditTriggers(editTriggers());
     m_frozen->setWordWrap(false);
     m_frozen->setAlternatingRowColors(true);
-    m_frozen->setPalette(colours);
     m_frozen->setFrameShape(QFrame::NoFrame);
     m_frozen->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
     m_frozen->editorClosed = [this](QAbstractItemDelegate::EndEditHint hint) {
@@ -94,7 +99,7 @@ QuestionGrid::QuestionGrid(QWidget *parent)
 
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         const int gridColumn = m_modelColumnOfGridColumn.indexOf(logical);
-        if (gridColumn >= 0 && size > 0)
+        if (gridColumn >= 0 && size > 0 && !m_fitting)
             m_userWidths[gridColumn] = size;
         if (m_frozen->model() && logical < m_frozen->model()->columnCount())
             m_frozen->setColumnWidth(logical, size);
@@ -104,6 +109,7 @@ QuestionGrid::QuestionGrid(QWidget *parent)
         if (size > 0 && !m_frozen->isColumnHidden(logical))
             setColumnWidth(logical, size);
     });
+    connect(m_header, &QHeaderView::sectionMoved, this, &QuestionGrid::columnMoved);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
@@ -128,11 +134,31 @@ void QuestionGrid::changeEvent(QEvent *event)
 {
     if (event)
         QTableView::changeEvent(event);
+    if (event && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        updateRowColours();
     if (!event || event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(lineRowHeight());
         m_frozen->setFont(font());
         m_frozen->verticalHeader()->setDefaultSectionSize(lineRowHeight());
     }
+}
+
+void QuestionGrid::updateRowColours()
+{
+    // A light desktop gets the classic look: white rows and, between them, the
+    // inactive-border colour. Any other keeps all its own colours, so a dark
+    // theme stays readable; only that one colour is ever the grid's own.
+    const QPalette desktop =
+        parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    const bool classic = desktop.color(QPalette::Base) == QColor(Qt::white);
+    const bool isClassic = palette().resolveMask() != 0;
+    if (classic == isClassic)
+        return;
+    QPalette own;
+    own.setResolveMask(0);
+    if (classic)
+        own.setColor(QPalette::AlternateBase, ClassicAlternateRowColour);
+    setPalette(own);
 }
 
 void QuestionGrid::setModel(QAbstractItemModel *model)
@@ -202,7 +228,8 @@ void QuestionGrid::applyColumns()
     }
 
     // Show the columns in the grid's order whatever the model's order is.
-    for (qsizetype i = 0, visual = 0; i < columns().size(); ++i) {
+    m_arranging = true;
+    for (qsizetype visual = 0; const int i : std::as_const(m_order)) {
         const int c = m_modelColumnOfGridColumn.at(i);
         if (c < 0)
             continue;
@@ -211,6 +238,7 @@ void QuestionGrid::applyColumns()
                                                   int(visual));
         ++visual;
     }
+    m_arranging = false;
     m_header->setTitles(titles);
     static_cast<GroupedHeaderView *>(m_frozen->horizontalHeader())->setTitles(titles);
     for (qsizetype i = 0; i < columns().size(); ++i) {
@@ -218,7 +246,90 @@ void QuestionGrid::applyColumns()
         if (c >= 0)
             setColumnWidth(c, m_userWidths.at(i));
     }
+    fitStemColumn();
     updateFrozenGeometry();
+}
+
+void QuestionGrid::columnMoved()
+{
+    if (m_arranging || !model())
+        return;
+    QList<std::pair<int, int>> shown; // visual index, grid column
+    for (qsizetype i = 0; i < columns().size(); ++i) {
+        const int c = m_modelColumnOfGridColumn.at(i);
+        if (c >= 0)
+            shown.append({m_header->visualIndex(c), int(i)});
+    }
+    std::sort(shown.begin(), shown.end());
+    QList<int> order;
+    for (const auto &[visual, gridColumn] : std::as_const(shown))
+        order.append(gridColumn);
+    for (const int i : std::as_const(m_order)) {
+        if (!order.contains(i))
+            order.append(i);
+    }
+    // The first column stays first: it is the one kept in place when scrolling.
+    order.removeOne(0);
+    order.prepend(0);
+    m_order = order;
+    if (m_header->visualIndex(m_modelColumnOfGridColumn.at(0)) != 0)
+        applyColumns();
+}
+
+QStringList QuestionGrid::columnLayout() const
+{
+    QStringList layout;
+    for (const int i : m_order)
+        layout.append(columns().at(i).field + QLatin1Char('=') +
+                      QString::number(m_userWidths.at(i)));
+    return layout;
+}
+
+void QuestionGrid::setColumnLayout(const QStringList &layout)
+{
+    QList<int> order;
+    for (const QString &entry : layout) {
+        const qsizetype split = entry.lastIndexOf(QLatin1Char('='));
+        bool isNumber = false;
+        const int width = entry.mid(split + 1).toInt(&isNumber);
+        int gridColumn = -1;
+        for (qsizetype i = 0; i < columns().size(); ++i) {
+            if (columns().at(i).field == entry.left(split))
+                gridColumn = int(i);
+        }
+        // A layout from elsewhere or a damaged file: the defaults, unchanged.
+        if (split < 0 || !isNumber || gridColumn < 0 || order.contains(gridColumn) ||
+            width < MinimumColumnWidth || width > MaximumColumnWidth)
+            return;
+        order.append(gridColumn);
+        m_userWidths[gridColumn] = width;
+    }
+    for (qsizetype i = 0; i < columns().size(); ++i) {
+        if (!order.contains(int(i)))
+            order.append(int(i));
+    }
+    order.removeOne(0);
+    order.prepend(0);
+    m_order = order;
+    applyColumns();
+}
+
+void QuestionGrid::fitStemColumn()
+{
+    const int stem = columnOfField(StemField);
+    if (stem < 0 || isColumnHidden(stem))
+        return;
+    int total = 0;
+    for (qsizetype i = 0; i < columns().size(); ++i) {
+        const int c = m_modelColumnOfGridColumn.at(i);
+        if (c >= 0 && !isColumnHidden(c))
+            total += m_userWidths.at(i);
+    }
+    const int gridColumn = int(m_modelColumnOfGridColumn.indexOf(stem));
+    const int slack = qMax(0, viewport()->width() - total);
+    m_fitting = true;
+    setColumnWidth(stem, m_userWidths.at(gridColumn) + slack);
+    m_fitting = false;
 }
 
 void QuestionGrid::setSearchText(const QString &text)
@@ -248,6 +359,7 @@ void QuestionGrid::updateFrozenGeometry()
 void QuestionGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
+    fitStemColumn();
     updateFrozenGeometry();
 }
 

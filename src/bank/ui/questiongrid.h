@@ -10,6 +10,9 @@ class GridCheckDelegate;
 class FrozenColumnView;
 
 // One column of the question grid: the view's field it shows and how.
+inline constexpr int MinimumColumnWidth = 8;
+inline constexpr int MaximumColumnWidth = 4000;
+
 struct GridColumn
 {
     QString field;
@@ -56,12 +59,19 @@ public:
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
+    // The columns' order and the widths the user gave them, as "field=width"
+    // texts, to be kept between runs. A layout that does not fit this grid is
+    // ignored; the first column always stays first.
+    QStringList columnLayout() const;
+    void setColumnLayout(const QStringList &layout);
+
     QTableView *frozenView() const;
     // One text line and 4 pixels.
     int lineRowHeight() const;
 
 signals:
-    // The keyboard asked to delete the current row (Ctrl+Delete).
+    // The keyboard asked to delete the current row (Delete or Ctrl+Delete,
+    // outside an editor).
     void deleteRowRequested();
     // Esc outside an editor: drop the current row's unwritten edits.
     void rowEditCancelled();
@@ -69,6 +79,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void updateGeometries() override;
@@ -79,6 +90,10 @@ private:
     // Starts a new, empty row there (Insert, or Down from the last row).
     void insertRowAt(int row);
     void updateFrozenGeometry();
+    void updateRowColours();
+    void columnMoved();
+    // 题干 takes the width the other columns leave over.
+    void fitStemColumn();
     void frozenEditorClosed(QAbstractItemDelegate::EndEditHint hint);
 
     GroupedHeaderView *m_header;
@@ -88,5 +103,8 @@ private:
     GridTextDelegate *m_frozenDelegate;
     QList<int> m_modelColumnOfGridColumn;
     QList<int> m_userWidths;
+    QList<int> m_order; // grid columns, left to right
+    bool m_arranging = false;
+    bool m_fitting = false;
     QString m_searchText;
 };

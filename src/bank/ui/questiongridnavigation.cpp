@@ -8,8 +8,20 @@
 
 void QuestionGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+    // Keys an open editor did not take; the grid's own keys act on rows only
+    // when no cell is being edited.
+    const bool editing = state() == EditingState;
+    if (event->key() == Qt::Key_Delete && !editing &&
+        !(event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))) {
         emit deleteRowRequested();
+        return;
+    }
+    // Tab moves between cells, so Ctrl+Tab is the way out of the grid.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        const bool forward =
+            event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(forward);
         return;
     }
     QAbstractItemModel *m = model();
@@ -31,6 +43,28 @@ void QuestionGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool QuestionGrid::focusNextPrevChild(bool next)
+{
+    // Tab past the last cell (or Shift+Tab before the first) leaves the grid
+    // for the next control, so the keyboard reaches the buttons.
+    QAbstractItemModel *m = model();
+    const QModelIndex current = currentIndex();
+    if (!m || !current.isValid() || state() == EditingState)
+        return QTableView::focusNextPrevChild(next);
+    int edgeColumn = -1;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(next ? m_header->count() - 1 - visual : visual);
+        if (!isColumnHidden(logical)) {
+            edgeColumn = logical;
+            break;
+        }
+    }
+    const bool atEdge =
+        current.column() == edgeColumn &&
+        (next ? current.row() == m->rowCount() - 1 && !m->canFetchMore({}) : current.row() == 0);
+    return atEdge ? QWidget::focusNextPrevChild(next) : QTableView::focusNextPrevChild(next);
 }
 
 void QuestionGrid::insertRowAt(int row)

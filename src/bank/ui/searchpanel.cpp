@@ -17,6 +17,9 @@ SearchPanel::SearchPanel(QWidget *parent)
 
     auto *label = new QLabel(QStringLiteral("搜索:"), this);
     m_edit->setObjectName(QStringLiteral("searchText"));
+    m_edit->setAccessibleName(QStringLiteral("搜索"));
+    m_edit->setAccessibleDescription(QStringLiteral("只列出含有这段文字的题目"));
+    label->setBuddy(m_edit);
     m_edit->setPlaceholderText(QStringLiteral("在所有单元格中查找，按回车立即搜索"));
     m_edit->setClearButtonEnabled(true);
     m_edit->addAction(QIcon(QStringLiteral(":/icons/search.svg")), QLineEdit::LeadingPosition);
@@ -27,6 +30,8 @@ SearchPanel::SearchPanel(QWidget *parent)
     m_find->setObjectName(QStringLiteral("findButton"));
     m_find->setText(QStringLiteral("查找..."));
     m_find->setToolTip(QStringLiteral("查找单元格 (Ctrl+F)"));
+    m_find->setAccessibleName(QStringLiteral("查找"));
+    m_find->setAccessibleDescription(m_find->toolTip());
     m_find->setAutoRaise(true);
 
     auto *layout = new QHBoxLayout(this);
@@ -37,6 +42,7 @@ SearchPanel::SearchPanel(QWidget *parent)
     layout->addWidget(m_find);
     layout->addStretch(1);
     m_count->setObjectName(QStringLiteral("countLabel"));
+    m_count->setAccessibleName(QStringLiteral("列出的题数"));
     layout->addWidget(m_count);
 
     m_pause.setSingleShot(true);

@@ -32,6 +32,12 @@ QWidget *captionLine(const QString &caption, const QList<QWidget *> &boxes, QWid
     while (next < boxes.size())
         layout->addWidget(boxes.at(next++));
     layout->addStretch();
+    // Each box is read out with the caption it stands in, and which blank it fills.
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        boxes.at(i)->setAccessibleName(
+            caption.simplified() +
+            (boxes.size() > 1 ? QStringLiteral("（第 %1 空）").arg(i + 1) : QString()));
+    }
     return line;
 }
 

@@ -1,7 +1,6 @@
 #include "compose/ui/composesettingsdialog.h"
 
 #include "bank/questionbank.h"
-#include "compose/paperoptions.h"
 #include "compose/settingsfile.h"
 #include "compose/ui/choicepage.h"
 #include "compose/ui/fontdialog.h"
@@ -9,6 +8,7 @@
 #include "compose/ui/integeredit.h"
 #include "compose/ui/layoutpage.h"
 #include "compose/ui/radiogroup.h"
+#include "compose/ui/versionspage.h"
 #include "widgets/messagebox.h"
 
 #include <QCheckBox>
@@ -89,7 +89,9 @@ ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &i
     m_fields << choicePage->fields();
     auto *layoutPage = new LayoutPage;
     m_page->addTab(layoutPage, QStringLiteral("版式"));
-    m_fields << layoutPage;
+    auto *versionsPage = new VersionsPage;
+    m_page->addTab(versionsPage, QStringLiteral("答案与版本"));
+    m_fields << layoutPage << versionsPage;
 
     auto *btn_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                    QStringLiteral("确定"), this);
@@ -209,6 +211,14 @@ QWidget *ComposeSettingsDialog::createCountsPage()
         m_count[n] = createDisplayBox(typeKey(n, "t"), LightGreen, page);
         m_score[n] = IntegerEdit::forKey(typeKey(n, "f"), page);
         m_points[n] = createDisplayBox(typeKey(n, "xj"), LightGreen, page);
+        // The grid's headings are not the fields' labels: a screen reader gets the names here.
+        const QString type = QuestionTypeNames[n] + QStringLiteral("题");
+        m_all[n]->setAccessibleName(type + QStringLiteral("总数量"));
+        m_fixed[n]->setAccessibleName(type + QStringLiteral("固定数量"));
+        m_random[n]->setAccessibleName(type + QStringLiteral("随机数量"));
+        m_count[n]->setAccessibleName(type + QStringLiteral("题型数量"));
+        m_score[n]->setAccessibleName(type + QStringLiteral("每题分数"));
+        m_points[n]->setAccessibleName(type + QStringLiteral("题型分数"));
         grid->addWidget(m_all[n], row, 0);
         grid->addWidget(centredLabel(QuestionTypeNames[n] + QStringLiteral("题"), page), row, 1);
         grid->addWidget(m_fixed[n], row, 2);
@@ -226,6 +236,8 @@ QWidget *ComposeSettingsDialog::createCountsPage()
     const int totalRow = QuestionTypeCount + 2;
     m_totalCount = createDisplayBox(QStringLiteral("hj_tm"), LightGreen, page);
     m_totalPoints = createDisplayBox(QStringLiteral("hj_fs"), LightGreen, page);
+    m_totalCount->setAccessibleName(QStringLiteral("合计题数"));
+    m_totalPoints->setAccessibleName(QStringLiteral("合计分数"));
     grid->addWidget(centredLabel(QStringLiteral("合计"), page), totalRow, 1);
     grid->addWidget(m_totalCount, totalRow, 6);
     grid->addWidget(m_totalPoints, totalRow, 10);
@@ -278,8 +290,8 @@ void ComposeSettingsDialog::loadField(QWidget *field)
             button->setChecked(true);
     } else if (auto *group = qobject_cast<RadioGroup *>(field)) {
         group->setItemIndex(m_ini.readInteger(key, 0));
-    } else if (auto *page = qobject_cast<LayoutPage *>(field)) {
-        page->setOptions(readPaperOptions(m_ini));
+    } else if (auto *page = qobject_cast<SettingsPage *>(field)) {
+        page->load(m_ini);
     } else if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0) {
         const FontSetting current = label->fontSetting();
         FontSetting font = readFontSetting(m_ini, key, FontSetting{current.name, 12, 0, {}});
@@ -300,8 +312,8 @@ bool ComposeSettingsDialog::storeField(QWidget *field, QString *error)
         return m_ini.writeBool(key, button->isChecked(), error);
     if (auto *group = qobject_cast<RadioGroup *>(field))
         return m_ini.writeInteger(key, group->itemIndex(), error);
-    if (auto *page = qobject_cast<LayoutPage *>(field))
-        return writePaperOptions(m_ini, page->options(), error);
+    if (auto *page = qobject_cast<SettingsPage *>(field))
+        return page->store(m_ini, error);
     if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0)
         return writeFontSetting(m_ini, key, label->fontSetting(), error);
     return true;

@@ -6,6 +6,7 @@
 #include "widgets/finddialog.h"
 #include "widgets/gridfind.h"
 #include "widgets/messagebox.h"
+#include "widgets/windowstate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,6 +22,7 @@ const int GroupingWidth = 145;
 // The list's top and the grid's top, from the top of the dialog.
 const int GroupingTop = 15;
 const int GridTop = 47;
+const QString SizeKey = QStringLiteral("statisticsDialog");
 
 } // namespace
 
@@ -35,12 +37,16 @@ StatisticsDialog::StatisticsDialog(QuestionBank &bank, QWidget *parent)
     setWindowTitle(QStringLiteral("统计"));
 
     m_grouping->setObjectName(QStringLiteral("groupingBox"));
+    m_grouping->setAccessibleName(QStringLiteral("统计方式"));
+    m_grouping->setAccessibleDescription(QStringLiteral("按题型、知识点或两者组合统计题数"));
     for (const QString &name : StatisticsGroupingNames)
         m_grouping->addItem(name);
     m_grouping->setMinimumWidth(GroupingWidth);
     m_grouping->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_grid->setObjectName(QStringLiteral("grid"));
+    m_grid->setAccessibleName(QStringLiteral("统计结果"));
+    m_grid->setTabKeyNavigation(false);
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
@@ -68,12 +74,20 @@ StatisticsDialog::StatisticsDialog(QuestionBank &bank, QWidget *parent)
     layout->setSpacing(qMax(6, GridTop - GroupingTop - m_grouping->sizeHint().height()));
     layout->addLayout(groupingRow);
     layout->addWidget(m_grid, 1);
-    // Fixed, at the usual size unless a longer text needs more.
-    setFixedSize(DialogSize.expandedTo(sizeHint()));
+    // The usual size at least, or the size it was last given.
+    setMinimumSize(DialogSize.expandedTo(minimumSizeHint()));
+    WindowState::restoreSize(this, SizeKey, DialogSize.expandedTo(sizeHint()));
+    setTabOrder(m_grouping, m_grid);
 
     m_grouping->setCurrentIndex(0);
     showGrouping();
     connect(m_grouping, &QComboBox::currentIndexChanged, this, &StatisticsDialog::showGrouping);
+}
+
+void StatisticsDialog::done(int result)
+{
+    WindowState::saveSize(this, SizeKey);
+    QDialog::done(result);
 }
 
 void StatisticsDialog::showGrouping()

@@ -18,6 +18,8 @@ class StatisticsDialog : public QDialog
 public:
     explicit StatisticsDialog(QuestionBank &bank, QWidget *parent = nullptr);
 
+    void done(int result) override;
+
 private:
     void showGrouping();
     void showFindDialog();
