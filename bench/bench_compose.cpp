@@ -1,16 +1,20 @@
 // Times a compose command without the dialog: a paper of 400 questions (98
 // drawn per type plus 2 flagged) from a bank of 1,000,000 questions, selection
-// and typing, then the written .docx. The bank is generated straight into
+// and typing, then the written .docx; then the same paper in four versions
+// with the answer key, five .docx files. The bank is generated straight into
 // SQLite. Usage: bench_compose [questions in the bank] [runs]
 #include "benchmemory.h"
 
 #include "bank/questionbank.h"
 #include "compose/document.h"
 #include "compose/docxwriter.h"
+#include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
 #include "compose/selection.h"
 #include "compose/settingsfile.h"
+#include "compose/versions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -21,12 +25,15 @@
 #include <sqlite3.h>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Types 1,2,3,0 for ids 1..4, and so on; ids 1 to 8 are flagged (2 per type).
-// Option lengths vary with the id, so all three option layouts occur.
+// Option lengths vary with the id, so all three option layouts occur; the
+// choice questions' answers are letters, so later versions shuffle them.
 const char GenerateSql[] =
-    "insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型) "
+    "insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析) "
     "with recursive n(i) as (select 1 union all select i+1 from n where i < ?1) "
     "select printf('Q%07d',i), "
     "'第'||i||'题：下列关于光合作用的说法中，正确的是哪一项？', "
@@ -34,7 +41,10 @@ const char GenerateSql[] =
     "'核糖体'||substr('一二三四五六七八九十',1,i%5), "
     "case when i%3=0 then '' else '高尔基体' end, "
     "case when i%11=0 then '内质网' else '' end, '', "
-    "'A', i<=8, '知识点'||(i%50), i%4 from n";
+    "case i%4 when 0 then 'A' when 1 then 'A,C' when 2 then '正确' else '光合作用在叶绿体中进行' "
+    "end, "
+    "i<=8, '知识点'||(i%50), i%4, "
+    "case when i%2=0 then '叶绿体是光合作用的场所，线粒体是呼吸作用的场所。' else '' end from n";
 
 bool generateBank(const QString &path, int questions)
 {
@@ -63,6 +73,68 @@ bool generateBank(const QString &path, int questions)
 double milliseconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double minimum(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// Composes and writes runs times, each with its own seed; prints the medians.
+bool timeCompose(QuestionBank &bank, const SettingsFile &ini, const VersionOptions &options,
+                 const QString &paper, int runs)
+{
+    std::vector<double> composeTimes, writeTimes, totals;
+    qsizetype paragraphs = 0;
+    qint64 bytes = 0;
+    QString error;
+    QElapsedTimer timer;
+    for (int run = 0; run < runs; ++run) {
+        QRandomGenerator random(quint32(run + 1));
+        ComposedPapers papers;
+        timer.start();
+        if (!composePapers(bank, ini, random, options, &papers, &error)) {
+            std::fprintf(stderr, "compose: %s\n", qPrintable(error));
+            return false;
+        }
+        const double composed = milliseconds(timer);
+        QList<std::pair<const Document *, QString>> files;
+        for (qsizetype i = 0; i < papers.papers.size(); ++i)
+            files.append({&papers.papers[i],
+                          papers.papers.size() == 1 ? paper : versionFilePath(paper, int(i))});
+        if (papers.key)
+            files.append({&*papers.key, QFileInfo(paper).dir().filePath(u"参考答案.docx"_s)});
+        for (const auto &[document, path] : files) {
+            if (!writeDocx(*document, path, &error)) {
+                std::fprintf(stderr, "write: %s\n", qPrintable(error));
+                return false;
+            }
+        }
+        const double total = milliseconds(timer);
+        composeTimes.push_back(composed);
+        writeTimes.push_back(total - composed);
+        totals.push_back(total);
+        paragraphs = 0;
+        bytes = 0;
+        for (const auto &[document, path] : files) {
+            paragraphs += document->paragraphs().size();
+            bytes += QFileInfo(path).size();
+        }
+    }
+    std::printf("%d version(s)%s: %lld paragraphs, .docx %.1f kB in all\n", options.versions,
+                options.answerKey ? " and the key" : "", static_cast<long long>(paragraphs),
+                double(bytes) / 1e3);
+    std::printf("%d runs, median (min):\n", runs);
+    std::printf("  select + type   %7.1f ms (%.1f)\n", median(composeTimes), minimum(composeTimes));
+    std::printf("  write .docx     %7.1f ms (%.1f)\n", median(writeTimes), minimum(writeTimes));
+    std::printf("  total           %7.1f ms (%.1f)\n", median(totals), minimum(totals));
+    return true;
 }
 
 } // namespace
@@ -102,48 +174,22 @@ int main(int argc, char *argv[])
     }
 
     const QString paper = dir.filePath(QStringLiteral("试卷.docx"));
-    std::vector<double> composeTimes, writeTimes, totals;
-    qsizetype paragraphs = 0;
-    for (int run = 0; run < runs; ++run) {
-        QRandomGenerator random(quint32(run + 1));
-        Document document;
-        timer.start();
-        if (!composePaper(bank, ini, random, document, &error)) {
-            std::fprintf(stderr, "compose: %s\n", qPrintable(error));
-            return 1;
-        }
-        const double composed = milliseconds(timer);
-        if (!writeDocx(document, paper, &error)) {
-            std::fprintf(stderr, "write: %s\n", qPrintable(error));
-            return 1;
-        }
-        const double total = milliseconds(timer);
-        composeTimes.push_back(composed);
-        writeTimes.push_back(total - composed);
-        totals.push_back(total);
-        paragraphs = document.paragraphs().size();
-    }
+    std::printf("paper: 400 questions\n");
+    if (!timeCompose(bank, ini, VersionOptions(), paper, runs))
+        return 1;
+    VersionOptions versions;
+    versions.versions = 4;
+    versions.answerKey = true;
+    if (!timeCompose(bank, ini, versions, paper, runs))
+        return 1;
 
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::printf("paper: 400 questions, %lld paragraphs, .docx %.1f kB\n",
-                static_cast<long long>(paragraphs), double(QFileInfo(paper).size()) / 1e3);
-    std::printf("%d runs, median (min):\n", runs);
-    std::printf("  select + type   %7.1f ms (%.1f)\n", median(composeTimes),
-                *std::min_element(composeTimes.begin(), composeTimes.end()));
-    std::printf("  write .docx     %7.1f ms (%.1f)\n", median(writeTimes),
-                *std::min_element(writeTimes.begin(), writeTimes.end()));
-    std::printf("  total           %7.1f ms (%.1f)\n", median(totals),
-                *std::min_element(totals.begin(), totals.end()));
     // Where the selection's time goes: the counts, then each type's draw.
     QRandomGenerator random(1);
     QuestionSelection selection(bank, ini, random);
     timer.start();
     if (!selection.loadFixedCounts(&error))
         return 1;
-    std::printf("  of which countFixedPerType %.1f ms", milliseconds(timer));
+    std::printf("the draw alone: countFixedPerType %.1f ms", milliseconds(timer));
     for (QuestionType type : AllQuestionTypes) {
         std::optional<SectionPlan> plan;
         timer.start();

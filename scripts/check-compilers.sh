@@ -28,3 +28,14 @@ if ! cmp -s gcc.docx clang.docx; then
   exit 1
 fi
 echo "check-compilers.sh: g++ and clang compose the same paper for --seed 7 ($(sha256sum <gcc.docx | cut -c1-16))"
+
+# Versions shuffle with the same generator after the draw, and the key follows them.
+"$gcc_build/src/cli/qinghe-cli" compose -o gcc.docx --seed 7 --versions 3 --key gcc-key.docx
+"$clang_build/src/cli/qinghe-cli" compose -o clang.docx --seed 7 --versions 3 --key clang-key.docx
+for name in -A -B -C -key; do
+  if ! cmp -s "gcc$name.docx" "clang$name.docx"; then
+    echo "check-compilers.sh: the g++ and clang builds compose different $name files for --seed 7" >&2
+    exit 1
+  fi
+done
+echo "check-compilers.sh: g++ and clang compose the same versions A to C and key for --seed 7"

@@ -1,11 +1,13 @@
 #include "app/composecommand.h"
 
 #include "app/paperopener.h"
-#include "compose/document.h"
 #include "compose/docxwriter.h"
 #include "compose/paperlauncher.h"
+#include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
+#include "compose/settingsfile.h"
 #include "compose/ui/composesettingsdialog.h"
+#include "compose/versions.h"
 #include "widgets/filedialog.h"
 #include "widgets/messagebox.h"
 
@@ -32,10 +34,37 @@ QString askForPaperFile(QWidget *parent)
     return file;
 }
 
+// Writes every version, then the key, under the paper's name (试卷-A.docx,
+// 试卷-B.docx..., 试卷-参考答案.docx) and gives their paths in that order, so
+// nothing is opened before all of them are written.
+std::optional<QStringList> writePapers(const ComposedPapers &papers, const QString &paper,
+                                       QString *error)
+{
+    QStringList paths;
+    for (qsizetype i = 0; i < papers.papers.size(); ++i) {
+        const QString path = papers.papers.size() == 1 ? paper : versionFilePath(paper, int(i));
+        if (!writeDocx(papers.papers[i], path, error))
+            return std::nullopt;
+        paths << path;
+    }
+    if (papers.key) {
+        const QString path = suffixedFilePath(paper, QStringLiteral("参考答案"));
+        if (!writeDocx(*papers.key, path, error))
+            return std::nullopt;
+        paths << path;
+    }
+    return paths;
+}
+
 } // namespace
 
 QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini)
 {
+    // The dialog would show the defaults in place of settings it cannot read.
+    if (QString problem; !ini.isUsable(&problem)) {
+        MessageBox::showError(parent, problem);
+        return QStringLiteral("组卷失败");
+    }
     {
         ComposeSettingsDialog dialog(bank, ini, parent);
         if (dialog.exec() != QDialog::Accepted)
@@ -51,20 +80,26 @@ QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    Document paper;
+    ComposedPapers papers;
     QRandomGenerator random = QRandomGenerator::securelySeeded();
-    bool done = composePaper(bank, ini, random, paper, &error);
-    if (done && savedAs) {
-        done = writeDocx(paper, *savedAs, &error);
-    } else if (done) {
-        const std::optional<QString> path = createPaperPath(&error);
-        done = path && writeDocx(paper, *path, &error) && PaperOpener::open(*path, &error);
+    bool done = composePapers(bank, ini, random, readVersionOptions(ini), &papers, &error);
+    std::optional<QString> paper = savedAs;
+    if (done && !paper) {
+        paper = createPaperPath(&error);
+        done = paper.has_value();
     }
+    std::optional<QStringList> paths;
+    if (done) {
+        paths = writePapers(papers, *paper, &error);
+        done = paths.has_value();
+    }
+    for (qsizetype i = 0; done && !savedAs && i < paths->size(); ++i)
+        done = PaperOpener::open(paths->at(i), &error);
     QApplication::restoreOverrideCursor();
     if (!done) {
         MessageBox::showError(parent, error);
         return QStringLiteral("组卷失败");
     }
-    return savedAs ? QStringLiteral("试卷已保存到 ") + QDir::toNativeSeparators(*savedAs)
+    return savedAs ? QStringLiteral("试卷已保存到 ") + QDir::toNativeSeparators(paths->first())
                    : QStringLiteral("试卷已在文字处理程序中打开");
 }

@@ -13,7 +13,10 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
 命令:
   init                                  在当前目录新建空题库 tkb.mdb（已存在则拒绝）
   import [--replace] 文件               从工作簿导入试题；--replace 先删除现存所有记录
-  compose -o 试卷.docx [--seed N]       按 lumo.ini 的设置组卷，写入 .docx 文件
+  compose -o 试卷.docx [--seed N] [--versions N] [--key 答案.docx]
+                                        按 lumo.ini 的设置组卷，写入 .docx 文件；
+                                        N 卷时写入 试卷-A.docx、试卷-B.docx…；
+                                        --key 另写参考答案
   stats [题型|知识点|题型-知识点|知识点-题型]
                                         以制表符分隔输出统计（默认 题型）
 

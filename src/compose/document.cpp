@@ -150,3 +150,8 @@ void Document::clearTabStops()
 {
     m_paragraphs.last().tabStops.clear();
 }
+
+void Document::startNewPage()
+{
+    m_paragraphs.last().pageBreakBefore = true;
+}

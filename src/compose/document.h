@@ -59,7 +59,8 @@ public:
     {
         Alignment alignment = Alignment::Left;
         LineSpacing lineSpacing = LineSpacing::Single;
-        QList<float> tabStops; // left tab stops in points, ascending, each position once
+        QList<float> tabStops;        // left tab stops in points, ascending, each position once
+        bool pageBreakBefore = false; // the paragraph starts a new page
         QList<Run> runs;
         // The paragraph mark's format: it sets the height of an empty paragraph.
         CharFormat mark;
@@ -94,6 +95,9 @@ public:
     // A stop at a position that already has one replaces it.
     void addTabStop(float points);
     void clearTabStops();
+    // The insertion point's paragraph starts a new page; unlike the other
+    // paragraph formats, the next paragraph does not take this over.
+    void startNewPage();
 
     // Puts a table, in the current character format, just before the
     // insertion point's paragraph.

@@ -42,3 +42,27 @@ bool writePaperOptions(SettingsFile &ini, const PaperOptions &options, QString *
            writeBool("answerLines", options.answerLines) &&
            writeInteger("bracketWidth", options.bracketWidth);
 }
+
+VersionOptions readVersionOptions(const SettingsFile &ini)
+{
+    const VersionOptions defaults;
+    VersionOptions options;
+    options.answerKey = ini.readBool(QStringLiteral("answerKey"), defaults.answerKey);
+    options.answerAnalysis =
+        ini.readBool(QStringLiteral("answerAnalysis"), defaults.answerAnalysis);
+    options.versions = ini.readInteger(QStringLiteral("versions"), defaults.versions);
+    options.shuffleQuestions =
+        ini.readBool(QStringLiteral("shuffleQuestions"), defaults.shuffleQuestions);
+    options.shuffleOptions =
+        ini.readBool(QStringLiteral("shuffleOptions"), defaults.shuffleOptions);
+    return options;
+}
+
+bool writeVersionOptions(SettingsFile &ini, const VersionOptions &options, QString *error)
+{
+    return ini.writeBool(QStringLiteral("answerKey"), options.answerKey, error) &&
+           ini.writeBool(QStringLiteral("answerAnalysis"), options.answerAnalysis, error) &&
+           ini.writeInteger(QStringLiteral("versions"), options.versions, error) &&
+           ini.writeBool(QStringLiteral("shuffleQuestions"), options.shuffleQuestions, error) &&
+           ini.writeBool(QStringLiteral("shuffleOptions"), options.shuffleOptions, error);
+}

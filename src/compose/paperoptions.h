@@ -24,3 +24,20 @@ struct PaperOptions
 PaperOptions readPaperOptions(const SettingsFile &ini);
 // Writes every key in the order above; stops at the first failure.
 bool writePaperOptions(SettingsFile &ini, const PaperOptions &options, QString *error = nullptr);
+
+// The answer key and the versions of one draw, lumo.ini keys of the same
+// names; absent keys give a single paper without a key, as before.
+struct VersionOptions
+{
+    bool answerKey = false;       // the key is made as well
+    bool answerAnalysis = true;   // the key gives each question's 解析
+    int versions = 1;             // 1 to MaxVersions, named A, B, C...
+    bool shuffleQuestions = true; // later versions reorder each section
+    bool shuffleOptions = true;   // later versions reorder the options of choice questions
+};
+
+inline constexpr int MaxVersions = 26;
+
+VersionOptions readVersionOptions(const SettingsFile &ini);
+bool writeVersionOptions(SettingsFile &ini, const VersionOptions &options,
+                         QString *error = nullptr);

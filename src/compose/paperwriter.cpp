@@ -2,11 +2,14 @@
 
 #include "bank/question.h"
 #include "common/product.h"
+#include "compose/answerkey.h"
 #include "compose/document.h"
 #include "compose/optionlayout.h"
+#include "compose/paperfonts.h"
 #include "compose/paperoptions.h"
 #include "compose/selection.h"
 #include "compose/settingsfile.h"
+#include "compose/versions.h"
 
 #include <algorithm>
 
@@ -16,10 +19,8 @@ namespace {
 
 const QString StudentLine = QStringLiteral("班级________ 姓名________ 考号________");
 
-// Beyond these a paper cannot be made: a word processor takes sizes from 1 to
-// 1638 points, and millions of blank lines would exhaust the memory.
-constexpr int MinFontSize = 1;
-constexpr int MaxFontSize = 1638;
+// Beyond these a paper cannot be made: millions of blank lines would exhaust
+// the memory.
 constexpr int MaxBlankLines = 1000;
 constexpr int MaxBracketWidth = 40;
 constexpr int MaxPaperLayout = 2;
@@ -38,49 +39,6 @@ struct QuestionSettings
     FontStyles style; // the question font's, which the stem keeps
     OptionLayoutSettings layout;
 };
-
-// A font of the paper: the prefix of its keys, the settings dialog's caption
-// for it, and the compose command's defaults.
-struct PaperFont
-{
-    const char16_t *prefix;
-    const char16_t *caption;
-    int defaultSize;
-    const char16_t *defaultName;
-};
-
-constexpr PaperFont TitleFont{u"fGYMC", u"纲要/试卷名称", 16, u"黑体"};
-constexpr PaperFont ExamInfoFont{u"fKSXX", u"考试信息", 12, u"楷体"};
-constexpr PaperFont HeadingFont{u"ftmlx", u"题型", 12, u"黑体"};
-constexpr PaperFont QuestionFont{u"ftmnr", u"题目内容", 9, u"宋体"};
-
-// Reads a font's size and face (in that order), then its colour and style,
-// and sets them on the document; the style read, or nothing on failure.
-std::optional<FontStyles> setFont(Document &document, const SettingsFile &ini,
-                                  const PaperFont &font, QString *error)
-{
-    const QString prefix = QString::fromUtf16(font.prefix);
-    const int size = ini.readInteger(prefix % u"_fontSize", font.defaultSize);
-    if (size < MinFontSize || size > MaxFontSize) {
-        if (error)
-            *error = u"“" % QString::fromUtf16(font.caption) % u"”的字号 " % QString::number(size) %
-                     u" 无效，应为 " % QString::number(MinFontSize) % u" 到 " %
-                     QString::number(MaxFontSize);
-        return std::nullopt;
-    }
-    document.setFontSize(float(size));
-    document.setFontName(
-        ini.readString(prefix % u"_fontname", QString::fromUtf16(font.defaultName)));
-    // The stored colour is red + 256 * green + 65536 * blue.
-    const int color = ini.readInteger(prefix % u"_FontColor", 0);
-    document.setColor(((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF));
-    const FontStyles style = textToFontStyle(ini.readString(prefix % u"_FontStyle", QString()));
-    document.setBold(style.testFlag(FontStyle::Bold));
-    document.setItalic(style.testFlag(FontStyle::Italic));
-    document.setUnderline(style.testFlag(FontStyle::Underline));
-    document.setStrikeOut(style.testFlag(FontStyle::StrikeOut));
-    return style;
-}
 
 // A line to write on: an underlined tab to a stop at the column's right edge.
 void writeAnswerLine(Document &document, const QuestionSettings &settings)
@@ -171,51 +129,57 @@ void writeHeaderBlock(Document &document, const PaperOptions &options,
     }
 }
 
-} // namespace
-
-bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random,
-                  Document &document, QString *error)
+// The page as the layout keys ask for it.
+void setUpPage(Document &document, const PaperOptions &options)
 {
-    QString ignored;
-    QString &message = error ? *error : ignored;
+    document.setPageLayout(Document::PageLayout(options.paperLayout));
+    document.setPageNumbers(options.pageNumbers);
+}
 
-    QuestionSelection selection(bank, ini, random);
-    if (!selection.loadFixedCounts(&message))
-        return false;
-
-    QuestionSettings settings;
-    settings.layout.everyLine = ini.readBool(QStringLiteral("EveryLine"), true);
-    settings.boldNumbers = ini.readBool(QStringLiteral("TG_id_bold"), true);
-    settings.bracket = ini.readBool(QStringLiteral("bracket"), true);
-    settings.bracketPosition = ini.readInteger(QStringLiteral("bracketPosition"), 0);
-    settings.blankLines = ini.readInteger(QStringLiteral("wdt_lineCnt"), 5);
-    if (!settings.layout.everyLine) {
-        settings.layout.oneOver = ini.readInteger(QStringLiteral("OneOver"), 0);
-        settings.layout.abLessThan = ini.readInteger(QStringLiteral("AB_Lessthan"), 0);
-        settings.layout.allLessThan = ini.readInteger(QStringLiteral("All_Lessthan"), 0);
+// Reads the settings of the questions and the layout keys, once for every
+// version; false when one would make the paper impossible.
+bool readSettings(const SettingsFile &ini, QuestionSettings *settings, PaperOptions *options,
+                  QString &message)
+{
+    settings->layout.everyLine = ini.readBool(QStringLiteral("EveryLine"), true);
+    settings->boldNumbers = ini.readBool(QStringLiteral("TG_id_bold"), true);
+    settings->bracket = ini.readBool(QStringLiteral("bracket"), true);
+    settings->bracketPosition = ini.readInteger(QStringLiteral("bracketPosition"), 0);
+    settings->blankLines = ini.readInteger(QStringLiteral("wdt_lineCnt"), 5);
+    if (!settings->layout.everyLine) {
+        settings->layout.oneOver = ini.readInteger(QStringLiteral("OneOver"), 0);
+        settings->layout.abLessThan = ini.readInteger(QStringLiteral("AB_Lessthan"), 0);
+        settings->layout.allLessThan = ini.readInteger(QStringLiteral("All_Lessthan"), 0);
     }
-    if (settings.blankLines > MaxBlankLines) {
-        message = u"问答题空白行数 " % QString::number(settings.blankLines) % u" 无效，最多为 " %
+    if (settings->blankLines > MaxBlankLines) {
+        message = u"问答题空白行数 " % QString::number(settings->blankLines) % u" 无效，最多为 " %
                   QString::number(MaxBlankLines);
         return false;
     }
-    const PaperOptions options = readPaperOptions(ini);
-    if (!checkPaperOptions(options, &message))
+    *options = readPaperOptions(ini);
+    if (!checkPaperOptions(*options, &message))
         return false;
-    settings.answerLines = options.answerLines;
-    settings.bracketText = u"（" % QString(options.bracketWidth, u' ') % u"）";
-    document.setPageLayout(Document::PageLayout(options.paperLayout));
-    document.setPageNumbers(options.pageNumbers);
+    settings->answerLines = options->answerLines;
+    settings->bracketText = u"（" % QString(options->bracketWidth, u' ') % u"）";
     // On the A4 portrait page the stops stay where they always were.
-    if (options.alignOptions || options.paperLayout != 0) {
-        settings.layout.columnWidth = document.columnWidth();
-        settings.layout.align = options.alignOptions;
+    if (options->alignOptions || options->paperLayout != 0) {
+        Document page;
+        setUpPage(page, *options);
+        settings->layout.columnWidth = page.columnWidth();
+        settings->layout.align = options->alignOptions;
     }
+    return true;
+}
 
+// Types one version of the paper into an empty document.
+bool writePaper(Document &document, const SettingsFile &ini, QuestionSettings settings,
+                const PaperOptions &options, const PaperVersion &version, QString &message)
+{
+    setUpPage(document, options);
     if (!setFont(document, ini, TitleFont, &message))
         return false;
     document.setAlignment(Document::Alignment::Center);
-    document.typeText(ini.readString(QStringLiteral("sjmc"), ProductTitle));
+    document.typeText(version.title);
     document.typeParagraph();
 
     if (!setFont(document, ini, ExamInfoFont, &message))
@@ -224,21 +188,11 @@ bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator 
     document.typeText(ini.readString(
         QStringLiteral("ksxx"), QStringLiteral("姓名___________            成绩_____________")));
     document.typeParagraph();
-
-    // Every section is drawn before the header block, which counts them.
-    QList<SectionPlan> plans;
-    for (QuestionType type : AllQuestionTypes) {
-        std::optional<SectionPlan> plan;
-        if (!selection.selectSection(type, &plan, &message))
-            return false;
-        if (plan)
-            plans.append(std::move(*plan));
-    }
-    writeHeaderBlock(document, options, plans);
+    writeHeaderBlock(document, options, version.sections);
     document.typeParagraph();
 
     int number = 1;
-    for (const SectionPlan &plan : plans) {
+    for (const SectionPlan &plan : version.sections) {
         if (!setFont(document, ini, HeadingFont, &message))
             return false;
         document.setAlignment(Document::Alignment::Left);
@@ -255,6 +209,58 @@ bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator 
             number = 1;
         for (const Question &question : plan.questions)
             writeQuestion(document, plan.type, number++, question, settings);
+    }
+    return true;
+}
+
+} // namespace
+
+bool composePapers(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random,
+                   const VersionOptions &versionOptions, ComposedPapers *papers, QString *error)
+{
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    *papers = ComposedPapers();
+    if (versionOptions.versions < 1 || versionOptions.versions > MaxVersions) {
+        message = u"试卷版本数 " % QString::number(versionOptions.versions) % u" 无效，应为 1 到 " %
+                  QString::number(MaxVersions);
+        return false;
+    }
+
+    QuestionSelection selection(bank, ini, random);
+    if (!selection.loadFixedCounts(&message))
+        return false;
+    QuestionSettings settings;
+    PaperOptions options;
+    if (!readSettings(ini, &settings, &options, message))
+        return false;
+
+    // One draw for every version.
+    QList<SectionPlan> plans;
+    for (QuestionType type : AllQuestionTypes) {
+        std::optional<SectionPlan> plan;
+        if (!selection.selectSection(type, &plan, &message))
+            return false;
+        if (plan)
+            plans.append(std::move(*plan));
+    }
+    const QString title = ini.readString(QStringLiteral("sjmc"), ProductTitle);
+    const QList<PaperVersion> versions = makeVersions(title, plans, versionOptions, random);
+
+    for (const PaperVersion &version : versions) {
+        Document paper;
+        if (!writePaper(paper, ini, settings, options, version, message))
+            return false;
+        papers->papers.append(std::move(paper));
+    }
+    if (versionOptions.answerKey) {
+        Document key;
+        setUpPage(key, options);
+        const AnswerKeySettings keySettings{versionOptions.answerAnalysis, settings.boldNumbers,
+                                            options.continuousNumbering};
+        if (!writeAnswerKey(key, ini, keySettings, versions, &message))
+            return false;
+        papers->key = std::move(key);
     }
     return true;
 }

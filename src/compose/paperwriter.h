@@ -1,27 +1,44 @@
 #pragma once
 
+#include "compose/document.h"
+
+#include <QList>
 #include <QString>
 
-class Document;
+#include <optional>
+
 class QRandomGenerator;
 class QuestionBank;
 class SettingsFile;
+struct VersionOptions;
 
 // The answer bracket of true/false questions: fullwidth parentheses, two blanks
 // unless lumo.ini's bracketWidth asks for another number.
 extern const QString AnswerBracket;
 
-// Types the whole paper into document: title, exam information, the header
+// What one compose command makes: the paper, or one paper per version (A,
+// B, C... in order), and the answer key when it is asked for.
+struct ComposedPapers
+{
+    QList<Document> papers;
+    std::optional<Document> key;
+};
+
+// Draws the questions once and types every version of the paper: title (with
+// the version's letter when there are several), exam information, the header
 // block the layout keys ask for (PaperOptions), then per question type a
-// section with its heading and numbered questions; sets the page layout. Reads
-// lumo.ini as the compose command does, when it does and with its defaults.
-// On failure *error holds the bank's text or says which setting is unusable;
-// the document then holds what was typed so far and is to be thrown away.
+// section with its heading and numbered questions; then the key when
+// versions.answerKey asks for it. Reads lumo.ini as the compose command does,
+// with its defaults; versions comes from the caller, who may override the
+// file. Only versions after the first take random numbers beyond the draw's,
+// so a single version is the paper of before, for the same seed. On failure
+// *error holds the bank's text or says which setting is unusable, and *papers
+// is to be thrown away.
 //
 // The compose command of the main window (MainWindow::composePaper) runs: the settings
 // dialog (ends on Cancel); PaperLauncher::find(), with WordConnectionFailedText
-// in an error box when there is none; composePaper into a new Document; createPaperPath and
-// writeDocx; and PaperLauncher::open on the written file. qinghe-cli compose runs the middle part
-// only and writes to the file it is given.
-bool composePaper(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random,
-                  Document &document, QString *error);
+// in an error box when there is none; composePapers; createPaperPath and writeDocx
+// for each document; and PaperLauncher::open on each written file, the key last.
+// qinghe-cli compose runs the middle part only and writes to the files it is given.
+bool composePapers(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random,
+                   const VersionOptions &versions, ComposedPapers *papers, QString *error);

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -81,6 +83,9 @@ private slots:
     void testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves();
     void testComposeOpensThePaperWithAFlagJustSetInTheGrid();
     void testComposeThatFailsShowsWhyAndOpensNoPaper();
+    void testComposeOnATooLargeSettingsFileSaysSoBeforeTheDialog();
+    void testComposeOpensEveryVersionThenTheKey();
+    void testComposeSavesEveryVersionAndTheKeyWithoutAWordProcessor();
 
 private:
     std::unique_ptr<MainWindow> openWindow() { return showMainWindow(m_dir->path()); }
@@ -314,6 +319,86 @@ void TestCommands::testComposeThatFailsShowsWhyAndOpensNoPaper()
     QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("no such table")),
              qPrintable(MessageBox::shown().first().text));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestCommands::testComposeOnATooLargeSettingsFileSaysSoBeforeTheDialog()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    // Grown after the window opened its settings file: the next command sees it.
+    QByteArray content = "[Option]\r\nsjmc=t\r\n";
+    content += QByteArray(SettingsFile::MaxFileSize, ';');
+    QFile ini(m_dir->filePath(QStringLiteral("lumo.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    QCOMPARE(ini.write(content), content.size());
+    ini.close();
+
+    // A dialog shown all the same is closed, so the test fails rather than waits.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    closer.start(50);
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+    QVERIFY(PaperOpener::caught().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.startsWith(QStringLiteral("设置文件 ") +
+                                                         ini.fileName() + QStringLiteral(" 过大")),
+             qPrintable(MessageBox::shown().first().text));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), content);
+}
+
+void TestCommands::testComposeOpensEveryVersionThenTheKey()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    SettingsFile &ini = w->settings();
+    QVERIFY(ini.writeString(QStringLiteral("sjmc"), QStringLiteral("期中")));
+    QVERIFY(ini.writeInteger(QStringLiteral("versions"), 2));
+    QVERIFY(ini.writeBool(QStringLiteral("answerKey"), true));
+    onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
+    QVERIFY(MessageBox::shown().isEmpty());
+    const QStringList &opened = PaperOpener::caught();
+    QStringList names;
+    QStringList titles;
+    for (const QString &path : opened) {
+        names << QFileInfo(path).fileName();
+        QString error;
+        const auto paragraphs = readDocxParagraphs(path, &error);
+        QVERIFY2(paragraphs, qPrintable(error));
+        titles << paragraphs->first().text();
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("试卷-A.docx"), QStringLiteral("试卷-B.docx"),
+                                 QStringLiteral("试卷-参考答案.docx")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("期中（A卷）"), QStringLiteral("期中（B卷）"),
+                                  QStringLiteral("期中（A卷）参考答案")}));
+    // All three in one folder of their own.
+    QCOMPARE(QFileInfo(opened.first()).dir(), QFileInfo(opened.last()).dir());
+}
+
+void TestCommands::testComposeSavesEveryVersionAndTheKeyWithoutAWordProcessor()
+{
+    PaperOpener::catchPapers(false);
+    const auto w = openWindow();
+    QVERIFY(w);
+    QVERIFY(w->settings().writeInteger(QStringLiteral("versions"), 2));
+    QVERIFY(w->settings().writeBool(QStringLiteral("answerKey"), true));
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::Save);
+    FileDialog::reset();
+    FileDialog::setNextFileName(m_dir->filePath(QStringLiteral("期中.docx")));
+    onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
+    QVERIFY(PaperOpener::caught().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1); // only the offer to save
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.docx")}, QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("期中-A.docx"), QStringLiteral("期中-B.docx"),
+                          QStringLiteral("期中-参考答案.docx")}));
 }
 
 QTEST_MAIN(TestCommands)

@@ -32,6 +32,21 @@ public:
     // Adds a question; its stem doubles as its 题号, so tests can tell them apart.
     bool add(int type, const QString &stem, const QStringList &options = {}, bool fixed = false)
     {
+        return add(question(type, stem, options, fixed));
+    }
+
+    // Adds a question with its 答案 and 解析.
+    bool addAnswered(int type, const QString &stem, const QStringList &options,
+                     const QString &answer, const QString &analysis = QString())
+    {
+        Question q = question(type, stem, options, false);
+        q.答案 = answer;
+        q.解析 = analysis;
+        return add(q);
+    }
+
+    static Question question(int type, const QString &stem, const QStringList &options, bool fixed)
+    {
         Question q;
         q.题号 = stem;
         q.题干 = stem;
@@ -40,6 +55,11 @@ public:
         QString *fields[] = {&q.A, &q.B, &q.C, &q.D, &q.E, &q.F};
         for (qsizetype i = 0; i < options.size() && i < 6; ++i)
             *fields[i] = options[i];
+        return q;
+    }
+
+    bool add(const Question &q)
+    {
         QString error;
         if (!m_bank.appendQuestion(q, &error)) {
             qWarning() << "appendQuestion:" << error;

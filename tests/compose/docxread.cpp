@@ -69,6 +69,8 @@ void readParagraphProperties(QXmlStreamReader &xml, DocxParagraph &paragraph)
     while (xml.readNextStartElement()) {
         if (xml.name() == u"jc") {
             paragraph.alignment = xml.attributes().value(QLatin1StringView("w:val")).toString();
+        } else if (xml.name() == u"pageBreakBefore") {
+            paragraph.pageBreakBefore = true;
         } else if (xml.name() == u"spacing") {
             paragraph.lineSpacing = xml.attributes().value(QLatin1StringView("w:line")).toInt();
         } else if (xml.name() == u"tabs") {

@@ -27,7 +27,8 @@ struct DocxParagraph
     QString alignment;   // w:jc, empty when absent
     int lineSpacing = 0; // w:spacing/@w:line, 0 when absent
     QList<int> tabStops; // twentieths of a point
-    DocxRun mark;        // the paragraph mark's properties (text empty)
+    bool pageBreakBefore = false;
+    DocxRun mark; // the paragraph mark's properties (text empty)
     QList<DocxRun> runs;
 
     QString text() const;

@@ -62,6 +62,10 @@ QList<std::pair<QString, QString>> freshValues()
         values.append({QLatin1String(key), QStringLiteral("0")});
     values.append({QStringLiteral("pageNumbers"), QStringLiteral("1")});
     values.append({QStringLiteral("bracketWidth"), QStringLiteral("2")});
+    // So does the page of the key and the versions: one paper, no key.
+    for (const char *key : {"answerAnalysis", "versions", "shuffleQuestions", "shuffleOptions"})
+        values.append({QLatin1String(key), QStringLiteral("1")});
+    values.append({QStringLiteral("answerKey"), QStringLiteral("0")});
     return values;
 }
 
@@ -75,6 +79,8 @@ QString shownValue(QWidget *field)
         return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (auto *group = qobject_cast<RadioGroup *>(field))
         return QString::number(group->itemIndex());
+    if (auto *spin = qobject_cast<QSpinBox *>(field))
+        return QString::number(spin->value());
     return QStringLiteral("<no field>");
 }
 
@@ -179,8 +185,9 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
     QCOMPARE(field<QTabWidget>(dialog.get(), "page")->currentWidget()->objectName(),
              QStringLiteral("ts_option"));
     auto *pages = field<QTabWidget>(dialog.get(), "page");
-    QCOMPARE(pages->count(), 4);
+    QCOMPARE(pages->count(), 5);
     QCOMPARE(pages->tabText(3), QStringLiteral("版式"));
+    QCOMPARE(pages->tabText(4), QStringLiteral("答案与版本"));
     QVERIFY(MessageBox::shown().isEmpty());
 
     // Fields left empty by the loading; the boxes the totals read show 0.
@@ -211,7 +218,7 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
     QVERIFY(MessageBox::shown().isEmpty());
 
     const QList<std::pair<QString, QString>> expected = freshValues();
-    QCOMPARE(expected.size(), 48);
+    QCOMPARE(expected.size(), 53);
     for (const auto &[key, value] : expected)
         QCOMPARE(stored(key), value);
     QFile file(iniPath());
@@ -220,7 +227,7 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
     QCOMPARE(lines.first().trimmed(), QByteArray("[Option]"));
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray &line) { return line.contains('='); }),
-             48);
+             53);
 }
 
 void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack_data()
@@ -262,6 +269,15 @@ void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack_data()
     QTest::newRow("exam minutes") << u"examMinutes"_s << u"120"_s << u"120"_s << u"120"_s;
     QTest::newRow("wide bracket") << u"bracketWidth"_s << u"6"_s << u"6"_s << u"6"_s;
     QTest::newRow("empty bracket width shows 2") << u"bracketWidth"_s << u""_s << u"2"_s << u"2"_s;
+    QTest::newRow("key") << u"answerKey"_s << u"1"_s << u"1"_s << u"1"_s;
+    QTest::newRow("key without analysis") << u"answerAnalysis"_s << u"0"_s << u"0"_s << u"0"_s;
+    QTest::newRow("three versions") << u"versions"_s << u"3"_s << u"3"_s << u"3"_s;
+    QTest::newRow("40 versions give Z") << u"versions"_s << u"40"_s << u"26"_s << u"26"_s;
+    QTest::newRow("no versions give one") << u"versions"_s << u"0"_s << u"1"_s << u"1"_s;
+    QTest::newRow("junk versions give one") << u"versions"_s << u"AB"_s << u"1"_s << u"1"_s;
+    QTest::newRow("questions in drawn order")
+        << u"shuffleQuestions"_s << u"0"_s << u"0"_s << u"0"_s;
+    QTest::newRow("options in stored order") << u"shuffleOptions"_s << u"0"_s << u"0"_s << u"0"_s;
 }
 
 void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack()

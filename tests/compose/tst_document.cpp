@@ -46,6 +46,7 @@ void TestDocument::testNewParagraphTakesOverParagraphFormat()
     document.setAlignment(Alignment::Left);
     document.setLineSpacingRule(LineSpacing::OneAndHalf);
     document.addTabStop(40);
+    document.startNewPage();
     document.typeText(QStringLiteral("一\r二"));
     document.typeParagraph();
 
@@ -58,6 +59,8 @@ void TestDocument::testNewParagraphTakesOverParagraphFormat()
         QCOMPARE(p[i].alignment, Alignment::Left);
         QCOMPARE(p[i].lineSpacing, LineSpacing::OneAndHalf);
         QCOMPARE(p[i].tabStops, QList<float>{40});
+        // Only the paragraph asked for starts a page.
+        QCOMPARE(p[i].pageBreakBefore, i == 1);
     }
     QCOMPARE(texts(document), (QStringList{u"标题"_s, u"一"_s, u"二"_s, QString()}));
 }

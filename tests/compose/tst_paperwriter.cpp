@@ -1,5 +1,6 @@
 #include "compose/document.h"
 #include "compose/docxwriter.h"
+#include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
 #include "composefixture.h"
 #include "docxread.h"
@@ -56,16 +57,17 @@ private:
 std::optional<Document> TestPaperWriter::compose(ComposeFixture &fixture, QString *error)
 {
     QRandomGenerator random(1);
-    Document document;
+    ComposedPapers papers;
     QString message;
-    if (!composePaper(fixture.bank(), fixture.ini(), random, document, &message)) {
+    if (!composePapers(fixture.bank(), fixture.ini(), random, VersionOptions(), &papers,
+                       &message)) {
         if (error)
             *error = message;
         else
-            qWarning() << "composePaper:" << message;
+            qWarning() << "composePapers:" << message;
         return std::nullopt;
     }
-    return document;
+    return papers.papers.first();
 }
 
 std::optional<QByteArray> TestPaperWriter::composeXml(ComposeFixture &fixture)

@@ -1,7 +1,6 @@
 #include "compose/ui/composesettingsdialog.h"
 
 #include "bank/questionbank.h"
-#include "compose/paperoptions.h"
 #include "compose/settingsfile.h"
 #include "compose/ui/choicepage.h"
 #include "compose/ui/fontdialog.h"
@@ -9,6 +8,7 @@
 #include "compose/ui/integeredit.h"
 #include "compose/ui/layoutpage.h"
 #include "compose/ui/radiogroup.h"
+#include "compose/ui/versionspage.h"
 #include "widgets/messagebox.h"
 
 #include <QCheckBox>
@@ -89,7 +89,9 @@ ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &i
     m_fields << choicePage->fields();
     auto *layoutPage = new LayoutPage;
     m_page->addTab(layoutPage, QStringLiteral("版式"));
-    m_fields << layoutPage;
+    auto *versionsPage = new VersionsPage;
+    m_page->addTab(versionsPage, QStringLiteral("答案与版本"));
+    m_fields << layoutPage << versionsPage;
 
     auto *btn_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                    QStringLiteral("确定"), this);
@@ -288,8 +290,8 @@ void ComposeSettingsDialog::loadField(QWidget *field)
             button->setChecked(true);
     } else if (auto *group = qobject_cast<RadioGroup *>(field)) {
         group->setItemIndex(m_ini.readInteger(key, 0));
-    } else if (auto *page = qobject_cast<LayoutPage *>(field)) {
-        page->setOptions(readPaperOptions(m_ini));
+    } else if (auto *page = qobject_cast<SettingsPage *>(field)) {
+        page->load(m_ini);
     } else if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0) {
         const FontSetting current = label->fontSetting();
         FontSetting font = readFontSetting(m_ini, key, FontSetting{current.name, 12, 0, {}});
@@ -310,8 +312,8 @@ bool ComposeSettingsDialog::storeField(QWidget *field, QString *error)
         return m_ini.writeBool(key, button->isChecked(), error);
     if (auto *group = qobject_cast<RadioGroup *>(field))
         return m_ini.writeInteger(key, group->itemIndex(), error);
-    if (auto *page = qobject_cast<LayoutPage *>(field))
-        return writePaperOptions(m_ini, page->options(), error);
+    if (auto *page = qobject_cast<SettingsPage *>(field))
+        return page->store(m_ini, error);
     if (auto *label = qobject_cast<FontLabel *>(field); label && label->tag() > 0)
         return writeFontSetting(m_ini, key, label->fontSetting(), error);
     return true;

@@ -20,7 +20,7 @@ template <typename T> T *named(T *widget, const char *key)
 } // namespace
 
 LayoutPage::LayoutPage(QWidget *parent)
-    : QWidget(parent)
+    : SettingsPage(parent)
 {
     setObjectName(QStringLiteral("ts_layout"));
 
@@ -68,6 +68,16 @@ LayoutPage::LayoutPage(QWidget *parent)
     layout->addWidget(header);
     layout->addWidget(questions);
     layout->addStretch();
+}
+
+void LayoutPage::load(const SettingsFile &ini)
+{
+    setOptions(readPaperOptions(ini));
+}
+
+bool LayoutPage::store(SettingsFile &ini, QString *error) const
+{
+    return writePaperOptions(ini, options(), error);
 }
 
 void LayoutPage::setOptions(const PaperOptions &options)
