@@ -1,20 +1,20 @@
 // Times the settings dialog's save (39 writes, each replacing lumo.ini) and a
-// compose command's reads, on a file holding all 39 keys.
+// compose command's reads of all 39 keys, on a file holding just those keys and
+// on files padded with other sections to 1 MiB and to 35 MB.
 #include "compose/settingsfile.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-int main()
-{
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    SettingsFile ini(dir.filePath(QStringLiteral("lumo.ini")));
+namespace {
 
+QStringList allKeys()
+{
     QStringList keys = {QStringLiteral("sjmc"),
                         QStringLiteral("ksxx"),
                         QStringLiteral("wdt_lineCnt"),
@@ -37,6 +37,58 @@ int main()
         for (const char *suffix : {"_Fontname", "_FontSize", "_FontColor", "_FontStyle"})
             keys << QLatin1StringView(prefix) + QLatin1StringView(suffix);
     }
+    return keys;
+}
+
+// A section of other lines in front of ours, so the file reaches the given size.
+bool padFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray ours = file.readAll();
+    file.close();
+    QByteArray content = "[History]\r\n";
+    const QByteArray line = "note=a line kept by another program, longer than most\r\n";
+    while (content.size() + ours.size() + line.size() <= size)
+        content += line;
+    content += ours;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(content) == content.size();
+}
+
+// Moves the file's time an hour back, as for a file that was saved earlier
+// and not touched since, and returns the milliseconds one read of every key takes.
+double readEveryKey(const SettingsFile &ini, const QStringList &keys, int rounds)
+{
+    QFile file(ini.path());
+    if (file.open(QIODevice::ReadWrite)) {
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                         QFileDevice::FileModificationTime);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    qint64 total = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const QString &key : keys)
+            total += ini.readString(key, QString()).size();
+    }
+    if (total == 0)
+        std::printf("  (file refused: every key gave its default)\n");
+    return double(timer.nsecsElapsed()) / 1e6 / rounds;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString path = dir.filePath(QStringLiteral("lumo.ini"));
+    SettingsFile ini(path);
+    const QStringList keys = allKeys();
 
     const int rounds = 20;
     QElapsedTimer timer;
@@ -48,18 +100,17 @@ int main()
         }
     }
     const double saveMs = double(timer.nsecsElapsed()) / 1e6 / rounds;
-
-    timer.restart();
-    qint64 total = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (const QString &key : keys)
-            total += ini.readString(key, QString()).size();
-    }
-    const double readMs = double(timer.nsecsElapsed()) / 1e6 / rounds;
-
     std::printf("keys: %lld\n", static_cast<long long>(keys.size()));
     std::printf("save of every key (one write each): %.2f ms\n", saveMs);
-    std::printf("read of every key: %.3f ms (%lld chars)\n", readMs,
-                static_cast<long long>(total / rounds));
+    std::printf("read of every key, %lld-byte file: %.3f ms\n",
+                static_cast<long long>(QFile(path).size()), readEveryKey(ini, keys, rounds));
+
+    for (const qint64 size : {qint64(1) << 20, qint64(35) << 20}) {
+        if (!padFile(path, size))
+            return 1;
+        const SettingsFile padded(path);
+        std::printf("read of every key, %lld-byte file: %.3f ms\n",
+                    static_cast<long long>(QFile(path).size()), readEveryKey(padded, keys, 1));
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "compose/paperlauncher.h"
 #include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
+#include "compose/settingsfile.h"
 #include "compose/ui/composesettingsdialog.h"
 #include "compose/versions.h"
 #include "widgets/filedialog.h"
@@ -59,6 +60,11 @@ std::optional<QStringList> writePapers(const ComposedPapers &papers, const QStri
 
 QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini)
 {
+    // The dialog would show the defaults in place of settings it cannot read.
+    if (QString problem; !ini.isUsable(&problem)) {
+        MessageBox::showError(parent, problem);
+        return QStringLiteral("组卷失败");
+    }
     {
         ComposeSettingsDialog dialog(bank, ini, parent);
         if (dialog.exec() != QDialog::Accepted)

@@ -67,6 +67,9 @@ QPushButton[bankButton="true"]:focus { border-width: 2px; }
              highlight.name(), mix(25));
 }
 
+const QString ReadFailedText =
+    QStringLiteral("有题目未能读取，这些行暂时空白，再次显示时会重新读取：");
+
 } // namespace
 
 MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
@@ -119,6 +122,14 @@ void MainWindow::attachModel()
     connect(m_grid, &QuestionGrid::rowEditCancelled, m_model.get(), &QuestionTableModel::cancelRow);
     connect(m_model.get(), &QuestionTableModel::errorOccurred, this,
             [this](const QString &message) { MessageBox::showError(this, message); });
+    // On the status line, not in a box: reads happen while the grid paints and scrolls.
+    connect(m_model.get(), &QuestionTableModel::readErrorChanged, this,
+            [this](const QString &message) {
+                if (message.isEmpty())
+                    statusBar()->clearMessage();
+                else
+                    statusBar()->showMessage(ReadFailedText + message);
+            });
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &MainWindow::updateRowCount);
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, &MainWindow::updateRowCount);
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, &MainWindow::updateRowCount);

@@ -42,7 +42,12 @@ std::optional<QList<ListedQuestion>> QuestionBank::listedQuestions(const QList<q
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(Sql::ViewRowsByIds.toString());
+    // A statement that cannot be prepared would only run into Qt's "Parameter
+    // count mismatch", which hides SQLite's reason.
+    if (!q.prepare(Sql::ViewRowsByIds.toString())) {
+        setError(error, BankSql::errorText(q.lastError()));
+        return std::nullopt;
+    }
     q.addBindValue(BankSql::idsAsJson(ids));
     if (!q.exec()) {
         setError(error, BankSql::errorText(q.lastError()));

@@ -19,9 +19,6 @@ using BankSql::setError;
 
 namespace {
 
-// Long enough to outwait another process's import of a few rows or a grid edit.
-constexpr int BusyTimeoutMs = 5000;
-
 const QStringList QuestionFields{
     QStringLiteral("id"),   QStringLiteral("题号"),     QStringLiteral("题干"),
     QStringLiteral("A"),    QStringLiteral("B"),        QStringLiteral("C"),
@@ -36,21 +33,42 @@ QString newConnectionName()
 }
 
 // An SQLite URI that opens the file read-write (read-only when the file is
-// write-protected) and never creates it.
-QString openUri(const QString &path)
+// write-protected) and never creates it. An immutable file is read as it is,
+// without the WAL's shared memory and without locks.
+QString openUri(const QString &path, bool immutable)
 {
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    url.setQuery(QStringLiteral("mode=rw"));
+    url.setQuery(immutable ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=rw"));
     return url.toString(QUrl::FullyEncoded);
 }
 
-QSqlDatabase addConnection(const QString &name, const QString &path)
+QSqlDatabase addConnection(const QString &name, const QString &path, bool immutable = false)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(openUri(path));
+    db.setDatabaseName(openUri(path, immutable));
     db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BankSql::BusyTimeoutMs));
     return db;
+}
+
+// WAL lets readers go on while another process imports. Switching needs the
+// file to itself for a moment: when another program holds it, the bank stays
+// as it is this time rather than waiting.
+void useWal(const QSqlDatabase &connection)
+{
+    sqlite3 *db = BankSql::handle(connection);
+    if (!db || sqlite3_db_readonly(db, "main") != 0)
+        return;
+    sqlite3_busy_timeout(db, 0);
+    QSqlQuery(connection).exec(Sql::UseWal.toString());
+    sqlite3_busy_timeout(db, BankSql::BusyTimeoutMs);
+}
+
+// Committed changes still in the log, which only a reader with the shared
+// memory beside the bank can see.
+bool hasPendingLog(const QString &path)
+{
+    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
 }
 
 bool isAccessFile(const QString &path)
@@ -90,10 +108,12 @@ bool QuestionBank::create(const QString &path, QString *error)
     {
         QSqlDatabase db = addConnection(connection, path);
         QString text;
-        if (!db.open())
+        if (!db.open()) {
             text = BankSql::errorText(db.lastError());
-        else if (Schema::upgrade(db, 0, &text))
-            ok = true;
+        } else {
+            useWal(db);
+            ok = Schema::upgrade(db, 0, &text);
+        }
         db.close();
         if (!ok)
             setError(error, QStringLiteral("无法创建 %1：%2").arg(name, text));
@@ -119,18 +139,14 @@ bool QuestionBank::open(const QString &path, QString *error)
         return false;
     }
 
-    m_connectionName = newConnectionName();
     m_path = path;
     QString text;
-    bool ok = false;
-    {
-        QSqlDatabase db = addConnection(m_connectionName, path);
-        if (db.open())
-            ok = checkBank(name, &text);
-        else
-            text = QStringLiteral("无法打开题库文件 %1：%2")
-                       .arg(name, BankSql::errorText(db.lastError()));
-    }
+    int code = 0;
+    bool ok = openConnection(false, &code, &text);
+    // A read-only WAL bank whose folder does not let us make the shared memory
+    // beside it: with no log waiting to be merged, the file alone is the bank.
+    if (!ok && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) && !hasPendingLog(path))
+        ok = openConnection(true, &code, &text);
     if (!ok) {
         close();
         setError(error, text);
@@ -138,9 +154,27 @@ bool QuestionBank::open(const QString &path, QString *error)
     return ok;
 }
 
+bool QuestionBank::openConnection(bool immutable, int *code, QString *error)
+{
+    dropConnection();
+    m_connectionName = newConnectionName();
+    const QString name = QFileInfo(m_path).fileName();
+    QSqlDatabase db = addConnection(m_connectionName, m_path, immutable);
+    if (!db.open()) {
+        *code = BankSql::errorCode(db.lastError());
+        setError(error, QStringLiteral("无法打开题库文件 %1：%2")
+                            .arg(name, BankSql::errorText(db.lastError())));
+        return false;
+    }
+    if (!checkBank(name, code, error))
+        return false;
+    useWal(db);
+    return true;
+}
+
 // Reads the schema (SQLite says here when the file is no database or is
 // damaged), checks the tables and fields, and brings an older bank up to date.
-bool QuestionBank::checkBank(const QString &name, QString *error)
+bool QuestionBank::checkBank(const QString &name, int *code, QString *error)
 {
     auto notABank = [&](const QString &why) {
         setError(error, QStringLiteral("%1 不是有效的题库文件：%2").arg(name, why));
@@ -148,9 +182,9 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
     };
     // Only "not a database" and "malformed" say that the file is wrong; a lock
     // held too long or a read error say nothing about its content.
-    auto failed = [&](const QSqlError &e) {
-        const int code = e.nativeErrorCode().toInt() & 0xff;
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+    auto unreadable = [&](const QSqlError &e) {
+        *code = BankSql::errorCode(e);
+        if (*code == SQLITE_NOTADB || *code == SQLITE_CORRUPT)
             return notABank(BankSql::errorText(e));
         setError(error, QStringLiteral("无法打开题库文件 %1：%2").arg(name, BankSql::errorText(e)));
         return false;
@@ -159,7 +193,7 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(Sql::CountSchemaObjects.toString()) || !q.exec(Sql::BankTables.toString()))
-        return failed(q.lastError());
+        return unreadable(q.lastError());
     QSet<QString> tables;
     while (q.next())
         tables.insert(q.value(0).toString());
@@ -168,7 +202,7 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
             return notABank(QStringLiteral("缺少表 %1").arg(table));
     }
     if (!q.exec(Sql::QuestionTableFields.toString()))
-        return failed(q.lastError());
+        return unreadable(q.lastError());
     QSet<QString> fields;
     while (q.next())
         fields.insert(q.value(0).toString().toLower());
@@ -177,7 +211,7 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
             return notABank(QStringLiteral("表 t 缺少字段 %1").arg(field));
     }
     if (!q.exec(Sql::ReadSchemaVersion.toString()) || !q.next())
-        return failed(q.lastError());
+        return unreadable(q.lastError());
     const int version = q.value(0).toInt();
     q.finish();
     if (version > Schema::CurrentVersion) {
@@ -187,8 +221,16 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
                             .arg(Schema::CurrentVersion));
         return false;
     }
-    // Version 0 with the tables present is a bank made by hand: used as it is.
-    if (version > 0 && version < Schema::CurrentVersion) {
+    // Version 0 with the tables present is a bank made by hand: its tables
+    // are used as they are, and what the program needs besides is added.
+    if (version == 0) {
+        QString text;
+        if (!Schema::completeHandMade(db, &text)) {
+            setError(error, QStringLiteral("%1 缺少统计查询或索引，补全失败，题库未做任何改动：%2")
+                                .arg(name, text));
+            return false;
+        }
+    } else if (version < Schema::CurrentVersion) {
         QString text;
         if (!Schema::upgrade(db, version, &text)) {
             setError(error, QStringLiteral("无法升级题库 %1：%2").arg(name, text));
@@ -199,6 +241,12 @@ bool QuestionBank::checkBank(const QString &name, QString *error)
 }
 
 void QuestionBank::close()
+{
+    dropConnection();
+    m_path.clear();
+}
+
+void QuestionBank::dropConnection()
 {
     // Finalized before its connection closes, which it would otherwise keep open.
     sqlite3_finalize(m_appendStatement);
@@ -211,7 +259,6 @@ void QuestionBank::close()
     }
     QSqlDatabase::removeDatabase(m_connectionName);
     m_connectionName.clear();
-    m_path.clear();
 }
 
 bool QuestionBank::isOpen() const
@@ -224,34 +271,35 @@ QSqlDatabase QuestionBank::database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+bool QuestionBank::failed(QString *error, int code, const QString &text)
+{
+    m_failureCode = code & 0xff;
+    setError(error, text);
+    return false;
+}
+
+bool QuestionBank::failed(QString *error, const QSqlError &sqlError)
+{
+    return failed(error, BankSql::errorCode(sqlError), BankSql::errorText(sqlError));
+}
+
 bool QuestionBank::execute(QStringView statement, QString *error)
 {
     QSqlQuery q(database());
-    if (q.exec(statement.toString()))
-        return true;
-    setError(error, BankSql::errorText(q.lastError()));
-    return false;
+    return q.exec(statement.toString()) || failed(error, q.lastError());
 }
 
 bool QuestionBank::beginTransaction(QString *error)
 {
-    QSqlDatabase db = database();
-    if (db.transaction())
-        return true;
-    setError(error, BankSql::errorText(db.lastError()));
-    return false;
+    return execute(Sql::BeginWrite, error);
 }
 
 bool QuestionBank::commitTransaction(QString *error)
 {
-    QSqlDatabase db = database();
-    if (db.commit())
-        return true;
-    setError(error, BankSql::errorText(db.lastError()));
-    return false;
+    return execute(Sql::Commit, error);
 }
 
 void QuestionBank::rollbackTransaction()
 {
-    database().rollback();
+    QSqlQuery(database()).exec(Sql::Rollback.toString());
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QSqlDatabase;
+class QSqlError;
 struct sqlite3_stmt;
 
 // Number of questions for one type code (codes outside 0..3 may occur).
@@ -83,14 +84,18 @@ public:
     static bool create(const QString &path, QString *error);
 
     // Opens an existing bank; never creates a file. A file that is not a bank
-    // gets a message saying so. An older bank is upgraded; a newer one refused.
-    // A read-only file opens for reading; writes then fail with SQLite's text.
+    // gets a message saying so. An older bank is upgraded; a newer one refused;
+    // one made by hand gets what it lacks (or is refused when it cannot).
+    // A writable bank is switched to WAL, so that readers never wait for an
+    // import. A read-only file opens for reading; writes then fail with
+    // SQLite's text.
     bool open(const QString &path, QString *error);
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
 
-    // The import runs in one transaction.
+    // The import runs in one transaction. It takes the write lock at once
+    // (waiting for another writer), so that it never fails half-way on a lock.
     bool beginTransaction(QString *error);
     bool commitTransaction(QString *error);
     void rollbackTransaction();
@@ -105,6 +110,10 @@ public:
     // Writes the changed fields; fails when the question is no longer there.
     bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error);
     bool deleteQuestion(qint64 id, QString *error);
+    // The primary SQLite result code of the last failed write (0 when the
+    // failure was not SQLite's): it tells a failure of the bank itself (locked,
+    // read-only, damaged, disk full) from a row the bank refuses.
+    int lastFailureCode() const { return m_failureCode; }
 
     // --- The question view ---
     // The ids of the listed questions (those whose type has a name), by id;
@@ -146,12 +155,17 @@ private:
     QSqlDatabase database() const;
     bool execute(QStringView statement, QString *error);
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
-    bool checkBank(const QString &name, QString *error);
+    bool openConnection(bool immutable, int *code, QString *error);
+    void dropConnection();
+    bool checkBank(const QString &name, int *code, QString *error);
+    bool failed(QString *error, int code, const QString &text);
+    bool failed(QString *error, const QSqlError &sqlError);
 
     QString m_connectionName;
     QString m_path;
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
+    int m_failureCode = 0;
 };
 
 // One state of the bank for several reads, so that a change another process

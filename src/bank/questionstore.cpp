@@ -9,8 +9,6 @@
 
 #include <sqlite3.h>
 
-using BankSql::setError;
-
 namespace {
 
 // A null QVariant leaves the field alone in UpdateQuestion; an edited empty
@@ -66,14 +64,12 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
     // longer than the insert.
     if (!m_appendStatement) {
         sqlite3 *db = BankSql::handle(database());
-        if (!db) {
-            setError(error, QStringLiteral("题库未打开"));
-            return false;
-        }
+        if (!db)
+            return failed(error, 0, QStringLiteral("题库未打开"));
         const QByteArray sql = Sql::AppendQuestion.toUtf8();
         if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                &m_appendStatement, nullptr) != SQLITE_OK) {
-            setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+            failed(error, sqlite3_errcode(db), BankSql::engineText(db));
             sqlite3_finalize(m_appendStatement);
             m_appendStatement = nullptr;
             return false;
@@ -102,7 +98,7 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
     bindText(q.出处);
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE)
-        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+        failed(error, rc, BankSql::engineText(rc, QString::fromUtf8(sqlite3_errmsg(db))));
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (rc != SQLITE_DONE)
@@ -115,12 +111,10 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
 bool QuestionBank::deleteQuestion(qint64 id, QString *error)
 {
     QSqlQuery q(database());
-    q.prepare(Sql::DeleteQuestion.toString());
+    if (!q.prepare(Sql::DeleteQuestion.toString()))
+        return failed(error, q.lastError());
     q.addBindValue(id);
-    if (q.exec())
-        return true;
-    setError(error, BankSql::errorText(q.lastError()));
-    return false;
+    return q.exec() || failed(error, q.lastError());
 }
 
 bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error)
@@ -128,7 +122,8 @@ bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *
     if (c.isEmpty())
         return true;
     QSqlQuery q(database());
-    q.prepare(Sql::UpdateQuestion.toString());
+    if (!q.prepare(Sql::UpdateQuestion.toString()))
+        return failed(error, q.lastError());
     q.bindValue(QStringLiteral(":n"), changedText(c.题号));
     q.bindValue(QStringLiteral(":s"), changedText(c.题干));
     q.bindValue(QStringLiteral(":a"), changedText(c.A));
@@ -144,13 +139,9 @@ bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *
     q.bindValue(QStringLiteral(":type"),
                 c.题型 ? QVariant(*c.题型) : QVariant(QMetaType(QMetaType::Int)));
     q.bindValue(QStringLiteral(":id"), id);
-    if (!q.exec()) {
-        setError(error, BankSql::errorText(q.lastError()));
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        setError(error, QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存"));
-        return false;
-    }
+    if (!q.exec())
+        return failed(error, q.lastError());
+    if (q.numRowsAffected() < 1)
+        return failed(error, 0, QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存"));
     return true;
 }

@@ -12,7 +12,47 @@
 
 namespace {
 
-// Step n brings a bank from version n to version n + 1.
+// What the program needs beyond the tables: its indexes and the statistics
+// groupings. "if not exists" lets a bank made by hand be completed with them.
+const std::initializer_list<QStringView> Derived{
+    // Selection, the grid's rows and the per-type counts; the id of a row
+    // comes with every index.
+    u"create index if not exists t_type_fixed on t (题型,固定组卷)",
+    // The few flagged questions, found without reading the others.
+    u"create index if not exists t_fixed on t (题型) where 固定组卷<>0",
+    // The groupings by knowledge point, in the very expression they group by.
+    u"create index if not exists t_point_type on t (coalesce(知识点,''),题型)",
+    // The statistics groupings. A type code without a name is still counted,
+    // under a name that says so; rows with equal first values come together.
+    u"create view if not exists 题型数量 as "
+    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
+    u"from t left join tmlx on t.题型=tmlx.编号 group by t.题型 order by t.题型",
+    u"create view if not exists 知识点数量 as "
+    u"select coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
+    u"from t group by coalesce(t.知识点,'') order by coalesce(t.知识点,'')",
+    u"create view if not exists 题型知识点数量 as "
+    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,"
+    u"coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
+    u"from t left join tmlx on t.题型=tmlx.编号 "
+    u"group by t.题型,coalesce(t.知识点,'') order by t.题型,coalesce(t.知识点,'')",
+    u"create view if not exists 知识点题型数量 as "
+    u"select coalesce(t.知识点,'') as 知识点,"
+    u"coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
+    u"from t left join tmlx on t.题型=tmlx.编号 "
+    u"group by coalesce(t.知识点,''),t.题型 order by coalesce(t.知识点,''),t.题型",
+};
+
+// The names Derived makes, and how a made-by-hand bank is found to lack something.
+constexpr QStringView CountDerived =
+    u"select count(*) from sqlite_master where name in "
+    u"('t_type_fixed','t_fixed','t_point_type','题型数量','知识点数量','题型知识点数量',"
+    u"'知识点题型数量')";
+constexpr int DerivedCount = 7;
+// Other tools leave the flag unset; the reads take only 0 and 1.
+constexpr QStringView HasUnsetFlags = u"select exists (select 1 from t where 固定组卷 is null)";
+constexpr QStringView ClearUnsetFlags = u"update t set 固定组卷=0 where 固定组卷 is null";
+
+// Step n brings a bank from version n to version n + 1; step 0 is followed by Derived.
 const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Steps{{
     {
         u"create table t ("
@@ -24,31 +64,6 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"解析 text,出处 text)",
         u"create table tmlx (编号 integer primary key,类型 text not null)",
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
-        // Selection, the grid's rows and the per-type counts; the id of a row
-        // comes with every index.
-        u"create index t_type_fixed on t (题型,固定组卷)",
-        // The few flagged questions, found without reading the others.
-        u"create index t_fixed on t (题型) where 固定组卷<>0",
-        // The groupings by knowledge point, in the very expression they group by.
-        u"create index t_point_type on t (coalesce(知识点,''),题型)",
-        // The statistics groupings. A type code without a name is still counted,
-        // under a name that says so; rows with equal first values come together.
-        u"create view 题型数量 as "
-        u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
-        u"from t left join tmlx on t.题型=tmlx.编号 group by t.题型 order by t.题型",
-        u"create view 知识点数量 as "
-        u"select coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
-        u"from t group by coalesce(t.知识点,'') order by coalesce(t.知识点,'')",
-        u"create view 题型知识点数量 as "
-        u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,"
-        u"coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
-        u"from t left join tmlx on t.题型=tmlx.编号 "
-        u"group by t.题型,coalesce(t.知识点,'') order by t.题型,coalesce(t.知识点,'')",
-        u"create view 知识点题型数量 as "
-        u"select coalesce(t.知识点,'') as 知识点,"
-        u"coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
-        u"from t left join tmlx on t.题型=tmlx.编号 "
-        u"group by coalesce(t.知识点,''),t.题型 order by coalesce(t.知识点,''),t.题型",
     },
 }};
 
@@ -57,6 +72,28 @@ bool run(QSqlQuery &query, QStringView statement, QString *error)
     if (query.exec(statement.toString()))
         return true;
     BankSql::setError(error, BankSql::errorText(query.lastError()));
+    return false;
+}
+
+bool runAll(QSqlQuery &query, std::initializer_list<QStringView> statements, QString *error)
+{
+    for (QStringView statement : statements) {
+        if (!run(query, statement, error))
+            return false;
+    }
+    return true;
+}
+
+// Runs change in one transaction that holds the write lock from its start:
+// all of it is stored or none.
+template <typename Change> bool inTransaction(QSqlDatabase &db, QString *error, Change change)
+{
+    QSqlQuery query(db);
+    if (!run(query, Sql::BeginWrite, error))
+        return false;
+    if (change(query) && run(query, Sql::Commit, error))
+        return true;
+    query.exec(Sql::Rollback.toString());
     return false;
 }
 
@@ -70,29 +107,37 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
     }
     if (fromVersion == CurrentVersion)
         return true;
-    if (!db.transaction()) {
-        BankSql::setError(error, BankSql::errorText(db.lastError()));
-        return false;
-    }
-    bool ok = true;
+    return inTransaction(db, error, [&](QSqlQuery &query) {
+        for (int step = fromVersion; step < CurrentVersion; ++step) {
+            if (!runAll(query, Steps[std::size_t(step)], error) ||
+                (step == 0 && !runAll(query, Derived, error)))
+                return false;
+        }
+        const QString setVersion =
+            Sql::WriteSchemaVersionPrefix.toString() + QString::number(CurrentVersion);
+        return run(query, setVersion, error);
+    });
+}
+
+bool Schema::completeHandMade(QSqlDatabase &db, QString *error)
+{
+    bool lacking = false;
     {
         QSqlQuery query(db);
-        for (int step = fromVersion; ok && step < CurrentVersion; ++step) {
-            for (QStringView statement : Steps[std::size_t(step)]) {
-                if (!(ok = run(query, statement, error)))
-                    break;
-            }
-        }
-        if (ok) {
-            const QString setVersion =
-                Sql::WriteSchemaVersionPrefix.toString() + QString::number(CurrentVersion);
-            ok = run(query, setVersion, error);
+        query.setForwardOnly(true);
+        if (!run(query, CountDerived, error) || !query.next())
+            return false;
+        lacking = query.value(0).toInt() < DerivedCount;
+        if (!lacking) {
+            if (!run(query, HasUnsetFlags, error) || !query.next())
+                return false;
+            lacking = query.value(0).toBool();
         }
     }
-    if (ok && db.commit())
+    // A complete bank is not written to, so it opens even when read-only.
+    if (!lacking)
         return true;
-    if (ok)
-        BankSql::setError(error, BankSql::errorText(db.lastError()));
-    db.rollback();
-    return false;
+    return inTransaction(db, error, [&](QSqlQuery &query) {
+        return runAll(query, Derived, error) && run(query, ClearUnsetFlags, error);
+    });
 }

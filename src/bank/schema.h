@@ -15,4 +15,10 @@ inline constexpr int CurrentVersion = 1;
 // older version. On failure nothing is changed and *error holds SQLite's text.
 bool upgrade(QSqlDatabase &db, int fromVersion, QString *error);
 
+// A bank of version 0 whose tables were made by hand or by another tool keeps
+// its own tables and version; it gets the indexes and statistics groupings it
+// lacks, and unset 固定组卷 flags become 0, all in one transaction. On failure
+// nothing is changed and *error holds SQLite's text.
+bool completeHandMade(QSqlDatabase &db, QString *error);
+
 } // namespace Schema

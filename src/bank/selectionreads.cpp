@@ -12,9 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QList<Question>> readQuestions(QSqlQuery &query, QString *error)
+// prepared: whether the statement could be prepared; when not, the query holds
+// SQLite's reason, which running it would replace with Qt's.
+std::optional<QList<Question>> readQuestions(QSqlQuery &query, bool prepared, QString *error)
 {
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         setError(error, BankSql::errorText(query.lastError()));
         return std::nullopt;
     }
@@ -56,9 +58,9 @@ std::optional<QList<Question>> QuestionBank::fixedQuestions(int type, QString *e
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(Sql::SelectFixedOfType.toString());
+    const bool prepared = query.prepare(Sql::SelectFixedOfType.toString());
     query.addBindValue(type);
-    return readQuestions(query, error);
+    return readQuestions(query, prepared, error);
 }
 
 std::optional<QList<Question>> QuestionBank::questionsByIds(const QList<qint64> &ids,
@@ -66,9 +68,9 @@ std::optional<QList<Question>> QuestionBank::questionsByIds(const QList<qint64> 
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(Sql::SelectQuestionsByIds.toString());
+    const bool prepared = query.prepare(Sql::SelectQuestionsByIds.toString());
     query.addBindValue(BankSql::idsAsJson(ids));
-    return readQuestions(query, error);
+    return readQuestions(query, prepared, error);
 }
 
 std::optional<QList<Question>> QuestionBank::questions(std::optional<int> type,

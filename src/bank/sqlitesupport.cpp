@@ -10,7 +10,29 @@
 
 QString BankSql::errorText(const QSqlError &error)
 {
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (error.databaseText().isEmpty())
+        return error.text();
+    return engineText(errorCode(error), error.databaseText());
+}
+
+int BankSql::errorCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt() & 0xff;
+}
+
+QString BankSql::engineText(int code, const QString &sqliteText)
+{
+    if ((code & 0xff) != SQLITE_BUSY && (code & 0xff) != SQLITE_LOCKED)
+        return sqliteText;
+    return QStringLiteral("题库正被另一个程序使用（例如正在导入），等待 %1 秒后仍未空出，"
+                          "请稍后再试。（%2）")
+        .arg(BusyTimeoutMs / 1000)
+        .arg(sqliteText);
+}
+
+QString BankSql::engineText(sqlite3 *db)
+{
+    return engineText(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void BankSql::setError(QString *error, const QString &text)
@@ -76,7 +98,7 @@ std::optional<QList<qint64>> BankSql::readIds(const QSqlDatabase &connection, QS
             ids.append(sqlite3_column_int64(query, 0));
     }
     if (rc != SQLITE_DONE)
-        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+        setError(error, engineText(db));
     sqlite3_finalize(query);
     if (rc != SQLITE_DONE)
         return std::nullopt;

@@ -19,8 +19,22 @@ struct sqlite3;
 
 namespace BankSql {
 
-// SQLite's own message when there is one, else Qt's.
+// How long a statement waits for another connection's lock before it fails.
+// With WAL a reader waits only while another process recovers or checkpoints
+// the log, which may take long after a large import; a writer waits for
+// another process's import to end.
+inline constexpr int BusyTimeoutMs = 60000;
+
+// SQLite's own message when there is one, else Qt's; see engineText().
 QString errorText(const QSqlError &error);
+
+// The primary SQLite result code of a failure; 0 when it is not SQLite's.
+int errorCode(const QSqlError &error);
+
+// SQLite's message for a failure with result code `code`. A lock that outlasted
+// the wait is said in words a user can act on, SQLite's text in brackets.
+QString engineText(int code, const QString &sqliteText);
+QString engineText(sqlite3 *db);
 
 // Error out-parameters may be null: the caller does not want the text.
 void setError(QString *error, const QString &text);

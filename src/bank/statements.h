@@ -24,6 +24,15 @@ inline constexpr QStringView ReadSchemaVersion = u"pragma user_version";
 // Followed by the version in decimal.
 inline constexpr QStringView WriteSchemaVersionPrefix = u"pragma user_version=";
 
+// --- Transactions ---
+// Takes the write lock at once: a transaction that read first could not write
+// once another process had written meanwhile.
+inline constexpr QStringView BeginWrite = u"begin immediate";
+inline constexpr QStringView Commit = u"commit";
+inline constexpr QStringView Rollback = u"rollback";
+// Switches a writable bank to WAL; yields the journal mode in effect.
+inline constexpr QStringView UseWal = u"pragma journal_mode=wal";
+
 // --- Bank commands ---
 inline constexpr QStringView ClearBank = u"delete from t";
 inline constexpr QStringView ClearFixedFlags = u"update t set 固定组卷=0 where 固定组卷<>0";

@@ -1,5 +1,6 @@
 #include "bank/questionbank.h"
 #include "cli/commands.h"
+#include "compose/atomicfile.h"
 #include "compose/document.h"
 #include "compose/docxwriter.h"
 #include "compose/paperoptions.h"
@@ -8,9 +9,12 @@
 #include "compose/versions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +34,35 @@ bool writeFile(const Document &document, const QString &path, const QString &wha
     err() << what << "无法写入 " << path << "\n"
           << "qinghe-cli compose: " << error << "\n";
     return false;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    // Existing files compare as files: one may have two names (a bind mount, a file system
+    // blind to letter case).
+    if (::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return writeTarget(a) == writeTarget(b);
+}
+
+// What the paper would replace of the program's own files, if anything: the bank, the
+// files SQLite keeps beside it (which need not exist now) or the settings file.
+std::optional<QString> ownFileAt(const QString &paper, const QString &bank, const QString &settings)
+{
+    if (sameFile(paper, settings))
+        return QStringLiteral("设置文件 ") + settings;
+    // SQLite names its files after the bank's real path, links followed.
+    const QString bankNames[] = {QFileInfo(bank).absoluteFilePath(), writeTarget(bank)};
+    for (const QString &name : bankNames) {
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+            if (sameFile(paper, name + QLatin1StringView(suffix)))
+                return QStringLiteral("题库文件 ") + bank + QLatin1StringView(suffix);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -69,19 +102,37 @@ int runCompose(const QStringList &args)
     if (output.isEmpty())
         return usage(QStringLiteral("缺少 -o 试卷文件"));
 
-    QuestionBank bank;
     QString error;
-    if (!bank.open(QStringLiteral("tkb.mdb"), &error)) {
+    const QString bankPath = QStringLiteral("tkb.mdb");
+    const SettingsFile ini(QStringLiteral("lumo.ini"));
+    if (!ini.isUsable(&error)) {
         err() << error << "\n"
-              << "qinghe-cli compose: 无法打开题库 tkb.mdb\n";
+              << "qinghe-cli compose: 组卷未完成，未写入 " << output << "\n";
         return ExitFailure;
     }
-    const SettingsFile ini(QStringLiteral("lumo.ini"));
     VersionOptions options = readVersionOptions(ini);
     if (versions)
         options.versions = *versions;
     // Here the key is made when a file is named for it, and only then.
     options.answerKey = !keyOutput.isEmpty();
+    QStringList targets;
+    for (int i = 0; i < options.versions; ++i)
+        targets << (options.versions == 1 ? output : versionFilePath(output, i));
+    if (options.answerKey)
+        targets << keyOutput;
+    for (const QString &target : std::as_const(targets)) {
+        if (const auto own = ownFileAt(target, bankPath, ini.path())) {
+            err() << "qinghe-cli compose: 试卷不能写入 " << target << "，那会覆盖" << *own << "\n";
+            return ExitFailure;
+        }
+    }
+
+    QuestionBank bank;
+    if (!bank.open(bankPath, &error)) {
+        err() << error << "\n"
+              << "qinghe-cli compose: 无法打开题库 tkb.mdb\n";
+        return ExitFailure;
+    }
     QRandomGenerator random = seed ? QRandomGenerator(*seed) : QRandomGenerator::securelySeeded();
     ComposedPapers papers;
     if (!composePapers(bank, ini, random, options, &papers, &error)) {

@@ -1,8 +1,7 @@
 #include "compose/docxwriter.h"
 
+#include "compose/atomicfile.h"
 #include "compose/document.h"
-
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -397,11 +396,5 @@ bool writeDocx(const Document &document, const QString &path, QString *error)
     if (!buildPackage(document, &package, &message))
         return false;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() ||
-        !file.commit()) {
-        message = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, package, &message);
 }

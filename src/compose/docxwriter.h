@@ -8,6 +8,8 @@ class Document;
 // (A4 portrait by default), a footer part only when page numbers are asked
 // for, fonts set for Chinese text as well, sizes in half-points.
 // The file is written under a temporary name and renamed into place, so a
-// failure never leaves a broken file at path. Characters that XML cannot hold
-// are left out. On failure *error gets the system's or zip library's text.
+// failure never leaves a broken file at path; a path that names no regular
+// file (a device, a pipe) is refused. Characters that XML cannot hold are
+// left out. On failure *error says why: the zip library's text, or a Chinese
+// message naming the path (a full disk, no permission).
 bool writeDocx(const Document &document, const QString &path, QString *error);

@@ -1,144 +1,58 @@
 #include "compose/settingsfile.h"
 
-#include "bank/question.h"
 #include "common/hexdigit.h"
+#include "compose/atomicfile.h"
+#include "compose/gbktext.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
+#include <cerrno>
+#include <ctime>
 #include <limits>
-#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
 // The one section the program reads and writes.
 const QString SettingsSection = QStringLiteral("Option");
 
-// The file is in code page 936. ICU's "GBK" is that code page (0x80 is the euro sign);
-// characters it cannot hold are written as '?', and bytes it cannot read become U+FFFD.
-constexpr const char *FileEncoding = "GBK";
+// The file's text is in code page 936 (gbktext.h). A value reads back cut to this many bytes.
 constexpr qsizetype MaxValueBytes = 2047;
 
-QByteArray toGbk(QStringView text)
-{
-    QStringEncoder encoder(FileEncoding);
-    return encoder.encode(text);
-}
+// File times can be as coarse as two seconds (FAT), and on older kernels a few milliseconds:
+// a change within that time of the last one may leave the time as it was.
+constexpr qint64 TimeResolutionNs = 2'000'000'000;
 
-QString fromGbk(const QByteArray &bytes)
-{
-    QStringDecoder decoder(FileEncoding);
-    return decoder.decode(bytes);
-}
-
-// Cuts a value to at most MaxValueBytes without splitting a double-byte character.
-QByteArray cutValue(const QByteArray &value)
-{
-    if (value.size() <= MaxValueBytes)
-        return value;
-    qsizetype pos = 0;
-    while (pos < value.size()) {
-        qsizetype length = 1;
-        const auto lead = uchar(value[pos]);
-        if (lead >= 0x81 && lead <= 0xFE && pos + 1 < value.size()) {
-            const auto trail = uchar(value[pos + 1]);
-            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F)
-                length = 2;
-        }
-        if (pos + length > MaxValueBytes)
-            break;
-        pos += length;
-    }
-    return value.left(pos);
-}
-
-bool isSectionHeader(const QByteArray &trimmedLine, bool *isOurs)
+bool isSectionHeader(QByteArrayView trimmedLine, bool *isOurs)
 {
     const qsizetype close = trimmedLine.indexOf(']');
     if (!trimmedLine.startsWith('[') || close < 0)
         return false;
-    const QString name = fromGbk(trimmedLine.mid(1, close - 1).trimmed());
+    const QString name = fromGbk(trimmedLine.sliced(1, close - 1).trimmed());
     *isOurs = name.compare(SettingsSection, Qt::CaseInsensitive) == 0;
     return true;
 }
 
-// Where a key stands in the file. Only the first section of our name counts, and in it
-// the first line of the key; everything else (other sections, comments, lines without
-// "=", repeats) is left alone. A comment such as ";sjmc=x" never matches, since its key
-// is ";sjmc".
-struct KeyLocation
+bool isBlank(QChar c)
 {
-    bool sectionFound = false;
-    qsizetype insertAt = -1; // after the section's last non-blank line
-    bool keyFound = false;
-    qsizetype lineBegin = 0; // the key's line, without its line end
-    qsizetype lineEnd = 0;
-    QByteArray value;
-};
-
-KeyLocation locateKey(const QByteArray &content, const QString &key)
-{
-    KeyLocation found;
-    bool inSection = false;
-    qsizetype pos = 0;
-    while (pos < content.size()) {
-        const qsizetype newline = content.indexOf('\n', pos);
-        const qsizetype next = newline < 0 ? content.size() : newline + 1;
-        qsizetype end = newline < 0 ? content.size() : newline;
-        if (end > pos && content[end - 1] == '\r')
-            --end;
-        const QByteArray line = content.mid(pos, end - pos);
-        const QByteArray trimmed = line.trimmed();
-        bool isOurs = false;
-        if (isSectionHeader(trimmed, &isOurs)) {
-            if (inSection)
-                break;
-            inSection = found.sectionFound = isOurs;
-            if (isOurs)
-                found.insertAt = next;
-        } else if (inSection && !trimmed.isEmpty()) {
-            found.insertAt = next;
-            const qsizetype equals = line.indexOf('=');
-            if (equals >= 0 &&
-                fromGbk(line.left(equals).trimmed()).compare(key, Qt::CaseInsensitive) == 0) {
-                found.keyFound = true;
-                found.lineBegin = pos;
-                found.lineEnd = end;
-                found.value = line.mid(equals + 1);
-                return found;
-            }
-        }
-        pos = next;
-    }
-    return found;
-}
-
-std::optional<QString> readValue(const QString &path, const QString &key)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const KeyLocation found = locateKey(file.readAll(), key);
-    if (!found.keyFound)
-        return std::nullopt;
-    return fromGbk(cutValue(found.value));
+    return c == u' ' || c == u'\t';
 }
 
 // "0x1A", or blanks, a sign and decimal or "$"-prefixed hexadecimal digits. Hexadecimal
 // is a number like any other: beyond the signed 32-bit range it is refused, not wrapped.
+// Blanks after the number are what a hand edit leaves and do not count.
 std::optional<int> parseInteger(QStringView text)
 {
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
     int base = 10;
     bool negative = false;
     if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
         base = 16;
         text = text.mid(2);
     } else {
-        while (!text.isEmpty() && (text[0] == u' ' || text[0] == u'\t'))
+        while (!text.isEmpty() && isBlank(text[0]))
             text = text.mid(1);
         if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
             negative = text[0] == u'-';
@@ -168,6 +82,11 @@ std::optional<int> parseInteger(QStringView text)
     return int(value);
 }
 
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 } // namespace
 
 SettingsFile::SettingsFile(QString path)
@@ -176,17 +95,141 @@ SettingsFile::SettingsFile(QString path)
 {
 }
 
+SettingsFile::FileStamp SettingsFile::stampOf(const QString &path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        stamp.statError = errno;
+        return stamp;
+    }
+    stamp.regular = S_ISREG(info.st_mode);
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = nanoseconds(info.st_mtim);
+    stamp.changed = nanoseconds(info.st_ctim);
+    return stamp;
+}
+
+void SettingsFile::parse(Snapshot &snapshot)
+{
+    // Only the first section of our name counts, and in it the first line of each key;
+    // everything else (other sections, comments, lines without "=", repeats) is left
+    // alone. A comment such as ";sjmc=x" never matches, since its key is ";sjmc".
+    const QByteArray &content = snapshot.content;
+    bool inSection = false;
+    qsizetype pos = 0;
+    while (pos < content.size()) {
+        const qsizetype newline = content.indexOf('\n', pos);
+        const qsizetype next = newline < 0 ? content.size() : newline + 1;
+        qsizetype end = newline < 0 ? content.size() : newline;
+        if (end > pos && content[end - 1] == '\r')
+            --end;
+        const QByteArrayView line = QByteArrayView(content).sliced(pos, end - pos);
+        const QByteArrayView trimmed = line.trimmed();
+        bool isOurs = false;
+        if (isSectionHeader(trimmed, &isOurs)) {
+            if (inSection)
+                break;
+            inSection = snapshot.sectionFound = isOurs;
+            if (isOurs)
+                snapshot.insertAt = next;
+        } else if (inSection && !trimmed.isEmpty()) {
+            snapshot.insertAt = next;
+            const qsizetype equals = line.indexOf('=');
+            if (equals >= 0) {
+                const QString key = fromGbk(line.first(equals).trimmed()).toCaseFolded();
+                if (!snapshot.keys.contains(key))
+                    snapshot.keys.insert(key, KeyLine{pos, pos + equals + 1, end});
+            }
+        }
+        pos = next;
+    }
+}
+
+const SettingsFile::Snapshot &SettingsFile::current() const
+{
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const FileStamp stamp = stampOf(m_path);
+    if (m_snapshot.trusted && m_snapshot.stamp == stamp)
+        return m_snapshot;
+
+    Snapshot fresh;
+    fresh.stamp = stamp;
+    fresh.trusted = stamp.statError == ENOENT ||
+                    (stamp.statError == 0 && stamp.modified + TimeResolutionNs < nanoseconds(now));
+    if (stamp.statError == ENOENT) {
+        fresh.state = State::Absent;
+    } else if (stamp.statError != 0 || !stamp.regular) {
+        // A folder, a pipe or a device is no settings file: a pipe would block the read.
+        fresh.state = State::Unreadable;
+    } else if (stamp.size > MaxFileSize) {
+        fresh.state = State::TooLarge;
+    } else {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly)) {
+            fresh.content = file.read(MaxFileSize + 1);
+            if (file.error() != QFileDevice::NoError)
+                fresh.state = State::Unreadable;
+            else if (fresh.content.size() > MaxFileSize)
+                fresh.state = State::TooLarge;
+            else
+                fresh.state = State::Read;
+        } else {
+            fresh.state = State::Unreadable;
+        }
+    }
+    if (fresh.state == State::Read)
+        parse(fresh);
+    else
+        fresh.content.clear();
+    m_snapshot = std::move(fresh);
+    return m_snapshot;
+}
+
+bool SettingsFile::isUsable(QString *error) const
+{
+    if (current().state != State::TooLarge)
+        return true;
+    if (error)
+        *error = tooLargeText();
+    return false;
+}
+
+QString SettingsFile::tooLargeText() const
+{
+    // The file may have grown past the limit only while it was read.
+    return QStringLiteral("设置文件 %1 过大（%2 字节），超过 1 MB 的上限，未读取")
+        .arg(m_path)
+        .arg(qMax(m_snapshot.stamp.size, MaxFileSize + 1));
+}
+
+std::optional<QByteArray> SettingsFile::rawValue(const QString &key) const
+{
+    const Snapshot &snapshot = current();
+    if (snapshot.state != State::Read)
+        return std::nullopt;
+    const auto found = snapshot.keys.constFind(key.toCaseFolded());
+    if (found == snapshot.keys.cend())
+        return std::nullopt;
+    return snapshot.content.sliced(found->valueBegin, found->end - found->valueBegin);
+}
+
 QString SettingsFile::readString(const QString &key, const QString &defaultValue) const
 {
-    return readValue(m_path, key).value_or(defaultValue);
+    const std::optional<QByteArray> value = rawValue(key);
+    // Present but empty is empty text, not the default.
+    return value ? fromGbk(leftGbk(*value, MaxValueBytes)) : defaultValue;
 }
 
 int SettingsFile::readInteger(const QString &key, int defaultValue) const
 {
-    const std::optional<QString> text = readValue(m_path, key);
-    if (!text)
+    const std::optional<QByteArray> value = rawValue(key);
+    if (!value)
         return defaultValue;
-    return parseInteger(*text).value_or(defaultValue);
+    return parseInteger(fromGbk(leftGbk(*value, MaxValueBytes))).value_or(defaultValue);
 }
 
 bool SettingsFile::readBool(const QString &key, bool defaultValue) const
@@ -202,21 +245,17 @@ bool SettingsFile::writeString(const QString &key, const QString &value, QString
         return false;
     };
 
-    // Without a GBK codec every key would be written as empty bytes.
-    static const bool gbkAvailable = QStringEncoder(FileEncoding).isValid();
-    if (!gbkAvailable)
+    if (!gbkAvailable())
         return fail();
 
+    const Snapshot &snapshot = current();
     // An existing file that cannot be read must not be replaced by one holding a single key.
-    QByteArray content;
-    QFile current(m_path);
-    if (current.exists()) {
-        if (!current.open(QIODevice::ReadOnly))
-            return fail();
-        content = current.readAll();
-        if (current.error() != QFileDevice::NoError)
-            return fail();
-        current.close();
+    if (snapshot.state == State::Unreadable)
+        return fail();
+    if (snapshot.state == State::TooLarge) {
+        if (error)
+            *error = tooLargeText();
+        return false;
     }
 
     // A value is one line: a line break in it would start a line of its own.
@@ -224,11 +263,12 @@ bool SettingsFile::writeString(const QString &key, const QString &value, QString
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
     const QByteArray keyLine = toGbk(key) + '=' + toGbk(oneLine);
 
-    const KeyLocation found = locateKey(content, key);
-    if (found.keyFound) {
-        content.replace(found.lineBegin, found.lineEnd - found.lineBegin, keyLine);
-    } else if (found.sectionFound) {
-        qsizetype at = found.insertAt;
+    QByteArray content = snapshot.content;
+    const auto found = snapshot.keys.constFind(key.toCaseFolded());
+    if (found != snapshot.keys.cend()) {
+        content.replace(found->begin, found->end - found->begin, keyLine);
+    } else if (snapshot.sectionFound) {
+        qsizetype at = snapshot.insertAt;
         if (at > 0 && content[at - 1] != '\n') {
             content.insert(at, "\r\n");
             at += 2;
@@ -240,13 +280,17 @@ bool SettingsFile::writeString(const QString &key, const QString &value, QString
         content += '[' + toGbk(SettingsSection) + "]\r\n" + keyLine + "\r\n";
     }
 
-    // Written beside the file and renamed over it: a power cut or a full disk leaves
-    // either the old file or the new one, never half of one.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!writeFileAtomically(m_path, content))
         return fail();
-    if (file.write(content) != content.size() || !file.commit())
-        return fail();
+
+    // The file is a new one of our own making: what it holds is known.
+    Snapshot written;
+    written.stamp = stampOf(m_path);
+    written.trusted = written.stamp.statError == 0;
+    written.state = State::Read;
+    written.content = std::move(content);
+    parse(written);
+    m_snapshot = std::move(written);
     return true;
 }
 

@@ -14,10 +14,9 @@
 
 namespace {
 
-// Why the bank itself failed, when SQLite's message is one of a failure of the
-// bank rather than of the row being stored; empty otherwise. SQLite words these
-// failures with its fixed text for the result code.
-QString bankFailureOf(const QString &sqliteText)
+// Why the bank itself failed, when SQLite's result code is one of a failure of
+// the bank rather than of the row being stored; empty otherwise.
+QString bankFailureOf(int code)
 {
     struct Cause
     {
@@ -36,7 +35,7 @@ QString bankFailureOf(const QString &sqliteText)
         {SQLITE_CANTOPEN, "无法打开题库文件。"},
     };
     for (const Cause &cause : causes) {
-        if (sqliteText.startsWith(QString::fromUtf8(sqlite3_errstr(cause.code))))
+        if (code == cause.code)
             return QString::fromUtf8(cause.why);
     }
     return {};
@@ -58,7 +57,7 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
     QString error;
     if (!bank.beginTransaction(&error)) {
         result.detail = error;
-        result.bankFailure = bankFailureOf(error);
+        result.bankFailure = bankFailureOf(bank.lastFailureCode());
         return result;
     }
     // ofBank: SQLite's failure, which may be one of the bank rather than the row.
@@ -67,7 +66,7 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
         result.row = row;
         result.detail = detail;
         if (ofBank)
-            result.bankFailure = bankFailureOf(detail);
+            result.bankFailure = bankFailureOf(bank.lastFailureCode());
         return result;
     };
     if (emptyFirst && !bank.clearBank(&error))

@@ -85,6 +85,7 @@ private slots:
     void testComposeWithoutAWordProcessorSaysWhatToInstallAndSaves();
     void testComposeOpensThePaperWithAFlagJustSetInTheGrid();
     void testComposeThatFailsShowsWhyAndOpensNoPaper();
+    void testComposeOnATooLargeSettingsFileSaysSoBeforeTheDialog();
     void testComposeOpensEveryVersionThenTheKey();
     void testComposeSavesEveryVersionAndTheKeyWithoutAWordProcessor();
 
@@ -346,6 +347,35 @@ void TestCommands::testComposeThatFailsShowsWhyAndOpensNoPaper()
     QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("no such table")),
              qPrintable(MessageBox::shown().first().text));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestCommands::testComposeOnATooLargeSettingsFileSaysSoBeforeTheDialog()
+{
+    const auto w = openWindow();
+    QVERIFY(w);
+    // Grown after the window opened its settings file: the next command sees it.
+    QByteArray content = "[Option]\r\nsjmc=t\r\n";
+    content += QByteArray(SettingsFile::MaxFileSize, ';');
+    QFile ini(m_dir->filePath(QStringLiteral("lumo.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    QCOMPARE(ini.write(content), content.size());
+    ini.close();
+
+    // A dialog shown all the same is closed, so the test fails rather than waits.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    closer.start(50);
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+    QVERIFY(PaperOpener::caught().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.startsWith(QStringLiteral("设置文件 ") +
+                                                         ini.fileName() + QStringLiteral(" 过大")),
+             qPrintable(MessageBox::shown().first().text));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), content);
 }
 
 void TestCommands::testComposeOpensEveryVersionThenTheKey()

@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +87,7 @@ private slots:
     void testFindDialogMovesToTheNextMatch();
     void testFindNextKeySearchesOnAfterTheDialogIsClosed();
     void testFailingCommandShowsItsErrorAndTheWindowStaysUsable();
+    void testRowsThatCannotBeReadAreReportedOnTheStatusLine();
     void testAboutShowsVersionAndCloses();
     void testQuitClosesTheWindow();
     void testQuitWithAnEditThatCannotBeWrittenAsksFirst_data();
@@ -633,6 +635,30 @@ void TestMainWindow::testFailingCommandShowsItsErrorAndTheWindowStaysUsable()
     QCOMPARE(MessageBox::shown().constFirst().icon, QMessageBox::Critical);
     QVERIFY(w->isVisible());
     QVERIFY(w->findChild<QPushButton *>(QStringLiteral("clearButton"))->isEnabled());
+}
+
+void TestMainWindow::testRowsThatCannotBeReadAreReportedOnTheStatusLine()
+{
+    readFile(QStringLiteral("insert into t (题号,题干,题型) select i,'题'||i,0 from "
+                            "(with recursive n(i) as (select 6 union all select i+1 from n "
+                            "where i<400) select i from n)"));
+    const auto w = openWindow();
+    QVERIFY(w);
+    QCOMPARE(w->statusBar()->currentMessage(), QString());
+    // Another program takes the type table away; rows not yet read cannot be.
+    readFile(QStringLiteral("alter table tmlx rename to away"));
+    const QAbstractItemModel *model = w->grid()->model();
+    w->grid()->scrollTo(model->index(350, QuestionTableModel::Stem));
+    QTRY_COMPARE(w->statusBar()->currentMessage(),
+                 QStringLiteral("有题目未能读取，这些行暂时空白，再次显示时会重新读取："
+                                "no such table: tmlx"));
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(model->rowCount(), 400);
+
+    readFile(QStringLiteral("alter table away rename to tmlx"));
+    w->grid()->scrollTo(model->index(200, QuestionTableModel::Stem));
+    QTRY_COMPARE(w->statusBar()->currentMessage(), QString());
+    QCOMPARE(model->data(model->index(350, QuestionTableModel::Stem)).toString(), u"题351");
 }
 
 void TestMainWindow::testAboutShowsVersionAndCloses()

@@ -24,6 +24,10 @@ void TestCliInit::testInitMakesABankTheProgramOpens()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("已新建空题库 tkb.mdb。\n"));
     QCOMPARE(r.err, QString());
+    QFile file(dir.filePath(QStringLiteral("tkb.mdb")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // A WAL bank says so in its header: file format versions 2 and 2.
+    QCOMPARE(file.read(20).mid(18), QByteArray("\x02\x02"));
 
     QuestionBank bank;
     QString error;

@@ -15,6 +15,7 @@
 #include <thread>
 
 using Counts = QList<TypeCount>;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -29,6 +30,18 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// A bank as another tool makes it: the two tables only, flags left unset.
+void makeHandMadeBank(const QString &path)
+{
+    for (const char *statement :
+         {"create table t (id integer primary key,题号 text,题干 text,A,B,C,D,E,F,答案,"
+          "固定组卷 integer,知识点 text,题型 integer,解析,出处)",
+          "create table tmlx (编号 integer,类型 text)", "insert into tmlx values (0,'单选')",
+          "insert into t (题干,题型,固定组卷,知识点) values "
+          "('未标',0,null,'力'),('固定',0,1,'力')"})
+        QVERIFY(runOnBank(path, QString::fromUtf8(statement)));
 }
 
 QList<qint64> idsOf(const QList<Question> &questions)
@@ -65,7 +78,12 @@ private slots:
 
     void testPaperReadsSplitATypeIntoCandidatesAndFlagged();
     void testQuestionsByIdsComeInTheOrderAsked();
-    void testSnapshotKeepsOtherWritersOutUntilItEnds();
+    void testSnapshotSeesOneStateWhileAnotherProgramWrites();
+    void testBankIsWalSoReadersGoOnDuringAWrite_data();
+    void testBankIsWalSoReadersGoOnDuringAWrite();
+    void testHandMadeBankIsCompletedOnOpen();
+    void testHandMadeBankThatCannotBeCompletedIsRefused_data();
+    void testHandMadeBankThatCannotBeCompletedIsRefused();
 
     void testStatisticsGroupings_data();
     void testStatisticsGroupings();
@@ -420,7 +438,7 @@ void TestQuestionBank::testQuestionsByIdsComeInTheOrderAsked()
     QCOMPARE(f.bank().questionsByIds({}, &error)->size(), 0);
 }
 
-void TestQuestionBank::testSnapshotKeepsOtherWritersOutUntilItEnds()
+void TestQuestionBank::testSnapshotSeesOneStateWhileAnotherProgramWrites()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -434,12 +452,121 @@ void TestQuestionBank::testSnapshotKeepsOtherWritersOutUntilItEnds()
         const auto snapshot = f.bank().readSnapshot(&error);
         QVERIFY2(snapshot, qPrintable(error));
         QCOMPARE(f.bank().candidateIds(0, &error), QList<qint64>{id});
-        QCOMPARE(sqlite3_exec(other, flag, nullptr, nullptr, nullptr), SQLITE_BUSY);
+        QCOMPARE(sqlite3_exec(other, flag, nullptr, nullptr, nullptr), SQLITE_OK);
         QCOMPARE(f.bank().fixedQuestions(0, &error)->size(), 0);
     }
-    QCOMPARE(sqlite3_exec(other, flag, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     QCOMPARE(f.bank().candidateIds(0, &error), QList<qint64>{});
+}
+
+void TestQuestionBank::testBankIsWalSoReadersGoOnDuringAWrite_data()
+{
+    QTest::addColumn<bool>("madeInRollbackMode");
+    QTest::newRow("new bank") << false;
+    QTest::newRow("bank of an older program") << true;
+}
+
+void TestQuestionBank::testBankIsWalSoReadersGoOnDuringAWrite()
+{
+    QFETCH(bool, madeInRollbackMode);
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("一"));
+    QuestionBank bank;
+    if (madeInRollbackMode) {
+        f.bank().close();
+        QVERIFY(runOnBank(f.path(), QStringLiteral("pragma journal_mode=delete")));
+        QCOMPARE(peek(f.path(), QStringLiteral("pragma journal_mode")).toString(), u"delete");
+    }
+    QString error;
+    QVERIFY2(bank.open(f.path(), &error), qPrintable(error));
+    QCOMPARE(peek(f.path(), QStringLiteral("pragma journal_mode")).toString(), u"wal");
+
+    // Another program's import, far from done: more than a cache's worth of rows.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.path()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other,
+                          "pragma cache_size=10; begin immediate; "
+                          "insert into t (题干,题型) select zeroblob(2000),0 from "
+                          "(with recursive n(i) as (select 1 union all select i+1 from n "
+                          "where i<2000) select i from n)",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    // Blocked readers would fail here once their wait ran out.
+    QCOMPARE(bank.countAllPerType(&error), (Counts{{0, 1}}));
+    QVERIFY2(bank.openStatistics(0, &error), qPrintable(error));
+    // A second writer waits for the first instead of failing.
+    std::thread commitLater([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    });
+    const bool cleared = bank.clearFixedFlags(&error);
+    commitLater.join();
+    sqlite3_close(other);
+    QVERIFY2(cleared, qPrintable(error));
+    QCOMPARE(bank.countAllPerType(&error), (Counts{{0, 2001}}));
+}
+
+void TestQuestionBank::testHandMadeBankIsCompletedOnOpen()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
+    makeHandMadeBank(path);
+    QuestionBank bank;
+    QString error;
+    QVERIFY2(bank.open(path, &error), qPrintable(error));
+
+    QCOMPARE(bank.candidateIds(0, &error), QList<qint64>{1});
+    QCOMPARE(idsOf(*bank.fixedQuestions(0, &error)), QList<qint64>{2});
+    const QList<QStringList> expected[] = {
+        {{u"单选"_s, u"2"_s}},
+        {{u"力"_s, u"2"_s}},
+        {{u"单选"_s, u"力"_s, u"2"_s}},
+        {{u"力"_s, u"单选"_s, u"2"_s}},
+    };
+    for (int grouping = 0; grouping < 4; ++grouping) {
+        const auto table = bank.openStatistics(grouping, &error);
+        QVERIFY2(table, qPrintable(error));
+        QCOMPARE(table->rows, expected[grouping]);
+    }
+    QCOMPARE(peek(path, u"select count(*) from sqlite_master where type='index'"_s).toInt(), 3);
+    // Its own tables stay, so it stays a bank of version 0.
+    QCOMPARE(peek(path, u"pragma user_version"_s).toInt(), 0);
+}
+
+void TestQuestionBank::testHandMadeBankThatCannotBeCompletedIsRefused_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("read-only") << u"read-only"_s << u"attempt to write a readonly database"_s;
+    QTest::newRow("a name taken by a table")
+        << u"create table t_point_type (x)"_s << u"there is already a table named t_point_type"_s;
+}
+
+void TestQuestionBank::testHandMadeBankThatCannotBeCompletedIsRefused()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, cause);
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.bank().close();
+    QVERIFY(QFile::remove(f.path()));
+    makeHandMadeBank(f.path());
+
+    QuestionBank bank;
+    QString error;
+    if (obstacle == u"read-only") {
+        QVERIFY(!f.reopenReadOnly(bank, &error));
+    } else {
+        QVERIFY(runOnBank(f.path(), obstacle));
+        QVERIFY(!bank.open(f.path(), &error));
+    }
+    QCOMPARE(error, u"tkb.mdb 缺少统计查询或索引，补全失败，题库未做任何改动："_s + cause);
+    QVERIFY(!bank.isOpen());
+    QCOMPARE(peek(f.path(), u"select count(*) from sqlite_master where type in ('index','view')"_s)
+                 .toInt(),
+             0);
+    QCOMPARE(peek(f.path(), u"select count(*) from t where 固定组卷 is null"_s).toInt(), 1);
 }
 
 void TestQuestionBank::testStatisticsGroupings_data()

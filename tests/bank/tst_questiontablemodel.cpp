@@ -28,6 +28,7 @@ class TestQuestionTableModel : public QObject
 private slots:
     void testOpenListsQuestionsOfNamedTypesWithTheirTypeName();
     void testRowsAcrossManyPagesShowTheirOwnQuestions();
+    void testFailedReadIsReportedOnceAndReadAgainLater();
     void testEditIsWrittenWhenTheRowIsLeft();
     void testEditWritesOnlyTheChangedFields();
     void testEditingAnotherRowWritesThePendingOne();
@@ -118,6 +119,35 @@ void TestQuestionTableModel::testRowsAcrossManyPagesShowTheirOwnQuestions()
     for (int row : {0, 5000, 127, 128, 3, 5142})
         QCOMPARE(stemAt(view, row), expected[row]);
     QVERIFY(view.lastError().isEmpty());
+}
+
+void TestQuestionTableModel::testFailedReadIsReportedOnceAndReadAgainLater()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    for (int i = 0; i < 300; ++i)
+        f.add(0, QString::number(i));
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QSignalSpy reports(&view, &QuestionTableModel::readErrorChanged);
+
+    // Another program takes the type table away between the ids and the rows.
+    QVERIFY(runOnBank(f.path(), QStringLiteral("alter table tmlx rename to away")));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row : {0, 1, 200, 299})
+            QCOMPARE(stemAt(view, row), QString());
+        QTest::qWait(1); // the grid paints again
+    }
+    QCOMPARE(view.rowCount(), 300); // the rows stay: a failure is no empty bank
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().first().toString(), QStringLiteral("no such table: tmlx"));
+
+    QVERIFY(runOnBank(f.path(), QStringLiteral("alter table away rename to tmlx")));
+    QCOMPARE(stemAt(view, 0), QStringLiteral("0"));
+    QCOMPARE(stemAt(view, 299), QStringLiteral("299"));
+    QVERIFY(reports.wait(1000));
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.last().first().toString(), QString()); // the report can go
 }
 
 void TestQuestionTableModel::testEditIsWrittenWhenTheRowIsLeft()

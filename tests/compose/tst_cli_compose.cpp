@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 class TestCliCompose : public QObject
@@ -24,6 +26,11 @@ private slots:
     void testMissingBankFails();
     void testUnusableSettingWritesNoFile();
     void testUnwritablePaperFails();
+    void testProgramsOwnFilesAreNeverThePaper_data();
+    void testProgramsOwnFilesAreNeverThePaper();
+    void testPipeIsNoPaper();
+    void testFullDiskKeepsTheOldPaper();
+    void testTooLargeSettingsFileWritesNoPaper();
     void testUnwritableKeyLeavesNoVersionBehind();
 
 private:
@@ -258,6 +265,133 @@ void TestCliCompose::testUnwritablePaperFails()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.startsWith(u"试卷无法写入"_s), qPrintable(result.err));
+    QVERIFY2(result.err.contains(u"写入失败：无此目录/试卷.docx 所在的文件夹不存在"_s),
+             qPrintable(result.err));
+}
+
+void TestCliCompose::testProgramsOwnFilesAreNeverThePaper_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("link");   // made first, pointing at ...
+    QTest::addColumn<QString>("target"); // ... this
+    QTest::addColumn<QString>("overwritten");
+
+    QTest::newRow("bank") << u"tkb.mdb"_s << QString() << QString() << u"题库文件 tkb.mdb"_s;
+    QTest::newRow("bank, roundabout")
+        << u"./sub/../tkb.mdb"_s << QString() << QString() << u"题库文件 tkb.mdb"_s;
+    QTest::newRow("settings") << u"lumo.ini"_s << QString() << QString() << u"设置文件 "_s;
+    // Not there now, but SQLite makes them beside the bank while it writes.
+    QTest::newRow("journal") << u"tkb.mdb-journal"_s << QString() << QString()
+                             << u"题库文件 tkb.mdb-journal"_s;
+    QTest::newRow("write-ahead log")
+        << u"tkb.mdb-wal"_s << QString() << QString() << u"题库文件 tkb.mdb-wal"_s;
+    QTest::newRow("shared memory")
+        << u"tkb.mdb-shm"_s << QString() << QString() << u"题库文件 tkb.mdb-shm"_s;
+    QTest::newRow("link to the bank")
+        << u"试卷.docx"_s << u"试卷.docx"_s << u"tkb.mdb"_s << u"题库文件 tkb.mdb"_s;
+    QTest::newRow("link to a journal not made yet")
+        << u"试卷.docx"_s << u"试卷.docx"_s << u"tkb.mdb-journal"_s
+        << u"题库文件 tkb.mdb-journal"_s;
+    QTest::newRow("settings through a linked folder")
+        << u"here/lumo.ini"_s << u"here"_s << u"."_s << u"设置文件 "_s;
+}
+
+void TestCliCompose::testProgramsOwnFilesAreNeverThePaper()
+{
+    QFETCH(QString, paper);
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QString, overwritten);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(0, u"单"_s));
+    fixture.set(u"sjmc"_s, u"期末"_s);
+    QVERIFY(QDir(fixture.path()).mkdir(u"sub"_s));
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(target, fixture.path() + u'/' + link));
+    const QDir folder(fixture.path());
+    const QStringList before =
+        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QByteArray bank = readAll(fixture.bankPath());
+    const QByteArray settings = readAll(fixture.ini().path());
+
+    const Result result = run(fixture.path(), {u"-o"_s, paper});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(u"qinghe-cli compose: 试卷不能写入 "_s + paper +
+                                   u"，那会覆盖"_s + overwritten),
+             qPrintable(result.err));
+    QCOMPARE(readAll(fixture.bankPath()), bank);
+    QCOMPARE(readAll(fixture.ini().path()), settings);
+    QCOMPARE(
+        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        before);
+}
+
+void TestCliCompose::testPipeIsNoPaper()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    const QString pipe = fixture.path() + u"/pipe"_s;
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const Result result = run(fixture.path(), {u"-o"_s, u"pipe"_s});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(u"写入失败：pipe 不是普通文件"_s), qPrintable(result.err));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+// A paper larger than what is left on a small file system of the test's own,
+// mounted in a namespace of its own so nothing outside sees it.
+void TestCliCompose::testFullDiskKeepsTheOldPaper()
+{
+    if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
+        QSKIP("no mount namespace for a small file system here");
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(runOnBank(fixture.bankPath(),
+                      u"insert into t (题号,题干,题型,固定组卷) "
+                      "with recursive n(i) as (select 1 union all select i+1 from n where i<1000) "
+                      "select i, hex(randomblob(100)), 3, 0 from n"_s));
+    fixture.setRandomCounts(0, 0, 0, 1000);
+    QVERIFY(QDir(fixture.path()).mkdir(u"small"_s));
+
+    const QString script = uR"(mount -t tmpfs -o size=48k tmpfs small || exit 99
+printf old > small/试卷.docx
+"$1" compose -o small/试卷.docx
+code=$?
+ls -A small
+cat small/试卷.docx
+exit $code)"_s;
+    QProcess shell;
+    shell.setWorkingDirectory(fixture.path());
+    shell.start(u"unshare"_s,
+                {u"-rm"_s, u"sh"_s, u"-c"_s, script, u"sh"_s, QStringLiteral(QINGHE_CLI_PATH)});
+    QVERIFY(shell.waitForFinished(60000));
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    if (shell.exitCode() == 99)
+        QSKIP("a small file system cannot be mounted here");
+    QCOMPARE(shell.exitCode(), 1);
+    QVERIFY2(err.contains(u"磁盘已满，无法写入 small/试卷.docx"_s), qPrintable(err));
+    QCOMPARE(out, u"试卷.docx\nold"_s);
+}
+
+void TestCliCompose::testTooLargeSettingsFileWritesNoPaper()
+{
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(0, u"单"_s));
+    QFile ini(fixture.ini().path());
+    QVERIFY(ini.open(QIODevice::Append));
+    QVERIFY(ini.write(QByteArray(2 << 20, ';')) == 2 << 20);
+    ini.close();
+    const Result result = run(fixture.path(), {u"-o"_s, u"试卷.docx"_s});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(u"设置文件 "_s + fixture.ini().path() + u" 过大"_s),
+             qPrintable(result.err));
+    QVERIFY(!QFile::exists(fixture.path() + u"/试卷.docx"_s));
 }
 
 void TestCliCompose::testUnwritableKeyLeavesNoVersionBehind()

@@ -2,10 +2,14 @@
 #include "compose/docxwriter.h"
 #include "docxread.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,8 +33,10 @@ private slots:
     void testHostileFontNameIsEscaped();
     void testOutOfRangeSizesAndStopsStayWithinWordsLimits();
     void testEqualDocumentsGiveEqualFiles();
-    void testWriteIntoMissingFolderFailsWithSystemText();
-    void testWriteReplacesAnExistingFile();
+    void testRefusedWriteSaysWhyAndLeavesWhatWasThere_data();
+    void testRefusedWriteSaysWhyAndLeavesWhatWasThere();
+    void testWriteReplacesAnExistingFileKeepingItsPermissions();
+    void testWriteThroughALinkReplacesTheFileItNames();
     void testLibreOfficeReadsTheDocument();
 
 private:
@@ -397,17 +403,37 @@ void TestDocxWriter::testEqualDocumentsGiveEqualFiles()
     QCOMPARE(a.readAll(), b.readAll());
 }
 
-void TestDocxWriter::testWriteIntoMissingFolderFailsWithSystemText()
+void TestDocxWriter::testRefusedWriteSaysWhyAndLeavesWhatWasThere_data()
 {
-    const QString path = m_dir->filePath(u"missing/试卷.docx"_s);
-    QString error;
-    QVERIFY(!writeDocx(Document(), path, &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!QFile::exists(path));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing folder") << u"missing/试卷.docx"_s << u"所在的文件夹不存在"_s;
+    // Written beside and renamed over, a device or a pipe would be replaced by a file.
+    QTest::newRow("pipe") << u"pipe"_s << u"不是普通文件"_s;
+    QTest::newRow("folder") << u"folder"_s << u"不是普通文件"_s;
 }
 
-void TestDocxWriter::testWriteReplacesAnExistingFile()
+void TestDocxWriter::testRefusedWriteSaysWhyAndLeavesWhatWasThere()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(u"pipe"_s)).constData(), 0600), 0);
+    QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
+    const QString path = m_dir->filePath(name);
+
+    QString error;
+    QVERIFY(!writeDocx(Document(), path, &error));
+    QVERIFY2(error.startsWith(u"写入失败："_s + path) && error.contains(reason), qPrintable(error));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             (QStringList{u"folder"_s, u"pipe"_s}));
+    struct stat pipe;
+    QCOMPARE(::stat(QFile::encodeName(m_dir->filePath(u"pipe"_s)).constData(), &pipe), 0);
+    QVERIFY(S_ISFIFO(pipe.st_mode));
+    QVERIFY(QDir(m_dir->filePath(u"folder"_s)).isEmpty());
+}
+
+void TestDocxWriter::testWriteReplacesAnExistingFileKeepingItsPermissions()
 {
     const QString path = m_dir->filePath(u"试卷.docx"_s);
     {
@@ -415,6 +441,8 @@ void TestDocxWriter::testWriteReplacesAnExistingFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(100000, 'x'));
     }
+    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, shared));
     Document document;
     document.typeText(u"新的"_s);
     QString error;
@@ -422,8 +450,31 @@ void TestDocxWriter::testWriteReplacesAnExistingFile()
     const auto p = readDocxParagraphs(path, &error);
     QVERIFY2(p, qPrintable(error));
     QCOMPARE(p->at(0).text(), u"新的"_s);
+    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), shared);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{u"试卷.docx"_s});
+}
+
+void TestDocxWriter::testWriteThroughALinkReplacesTheFileItNames()
+{
+    // A teacher's papers folder linked into the working folder, and a link to a paper in it.
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(u"papers"_s));
+    QVERIFY(QFile::link(u"papers"_s, m_dir->filePath(u"linked"_s)));
+    QVERIFY(QFile::link(u"linked/期末.docx"_s, m_dir->filePath(u"试卷.docx"_s)));
+
+    Document document;
+    document.typeText(u"新的"_s);
+    QString error;
+    QVERIFY2(writeDocx(document, m_dir->filePath(u"试卷.docx"_s), &error), qPrintable(error));
+    QVERIFY(QFileInfo(m_dir->filePath(u"试卷.docx"_s)).isSymLink());
+    const auto p = readDocxParagraphs(m_dir->filePath(u"papers/期末.docx"_s), &error);
+    QVERIFY2(p, qPrintable(error));
+    QCOMPARE(p->at(0).text(), u"新的"_s);
+    QCOMPARE(dir.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             (QStringList{u"linked"_s, u"papers"_s, u"试卷.docx"_s}));
+    QCOMPARE(QDir(m_dir->filePath(u"papers"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{u"期末.docx"_s});
 }
 
 void TestDocxWriter::testLibreOfficeReadsTheDocument()

@@ -1,9 +1,15 @@
 #include "compose/settingsfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(FontStyles)
 
@@ -38,6 +44,17 @@ private slots:
     void testWriteAddsMissingSectionAtEndOfFile();
     void testWriteToRepeatedKeyChangesOnlyTheFirst();
 
+    void testBytesOfTheCodePage_data();
+    void testBytesOfTheCodePage();
+
+    void testChangeByAnotherWriterIsSeenAtTheNextLookup_data();
+    void testChangeByAnotherWriterIsSeenAtTheNextLookup();
+    void testUnchangedFileIsReadOnceForAllLookups();
+    void testFileAboveTheSizeLimitIsRefusedAndKept_data();
+    void testFileAboveTheSizeLimitIsRefusedAndKept();
+    void testPipeIsNeitherReadNorReplaced();
+    void testWriteThroughALinkKeepsTheLink();
+
     void testWriteFailureNamesTheFullPathAndChangesNothing_data();
     void testWriteFailureNamesTheFullPathAndChangesNothing();
     void testRelativePathStaysWhereItWasOpened();
@@ -52,6 +69,8 @@ private slots:
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("lumo.ini")); }
     void writeRaw(const QByteArray &bytes) const;
+    // Dates the file an hour back, as one saved earlier and not touched since.
+    void settle() const;
     QByteArray readRaw() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -165,7 +184,11 @@ void TestSettingsFile::testReadInteger_data()
     QTest::newRow("empty") << QByteArray() << def;
     QTest::newRow("letters") << QByteArray("abc") << def;
     QTest::newRow("digits then letters") << QByteArray("7abc") << def;
-    QTest::newRow("trailing blank") << QByteArray("7 ") << def;
+    QTest::newRow("trailing blank") << QByteArray("7 ") << 7;
+    QTest::newRow("blanks around") << QByteArray(" -7 \t") << -7;
+    QTest::newRow("0x then blank") << QByteArray("0x1A ") << 26;
+    QTest::newRow("blanks only") << QByteArray(" \t ") << def;
+    QTest::newRow("blank inside") << QByteArray("1 0") << def;
     QTest::newRow("blank after sign") << QByteArray("- 7") << def;
     QTest::newRow("two signs") << QByteArray("--7") << def;
     QTest::newRow("grouping") << QByteArray("1,000") << def;
@@ -375,6 +398,195 @@ void TestSettingsFile::testWriteToRepeatedKeyChangesOnlyTheFirst()
     QVERIFY(ini.writeInteger(QStringLiteral("f0"), 3));
     QCOMPARE(readRaw(), QByteArray("[Option]\r\nf0=3\r\nF0=2\r\n"));
     QCOMPARE(ini.readInteger(QStringLiteral("F0"), 0), 3);
+}
+
+void TestSettingsFile::testBytesOfTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("rewritten");
+
+    // Code page 936 has a character for these: a read and a write keep the bytes.
+    QTest::newRow("0xFF, private use") << QByteArray("a\xff"
+                                                     "b")
+                                       << u"a\uf8f5b"_s
+                                       << QByteArray("a\xff"
+                                                     "b");
+    QTest::newRow("0x80, euro sign") << QByteArray("\x80") << u"€"_s << QByteArray("\x80");
+    // No character: read as U+FFFD, written back as a character GBK cannot hold.
+    QTest::newRow("lead byte without trail byte")
+        << QByteArray("\x81 x") << u"\ufffd x"_s << QByteArray("? x");
+    QTest::newRow("lead byte at the end")
+        << QByteArray("ab\x81") << u"ab\ufffd"_s << QByteArray("ab?");
+}
+
+void TestSettingsFile::testBytesOfTheCodePage()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, rewritten);
+    writeRaw("[Option]\r\nsjmc=" + stored + "\r\n");
+    SettingsFile ini(iniPath());
+    QCOMPARE(ini.readString(u"sjmc"_s, QString()), text);
+    QVERIFY(ini.writeString(u"sjmc"_s, text));
+    QCOMPARE(readRaw(), "[Option]\r\nsjmc=" + rewritten + "\r\n");
+}
+
+void TestSettingsFile::settle() const
+{
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                             QFileDevice::FileModificationTime));
+}
+
+void TestSettingsFile::testChangeByAnotherWriterIsSeenAtTheNextLookup_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("afterWrite"); // empty: the write must fail
+
+    QTest::newRow("rewritten in place, same size")
+        << QByteArray("[Option]\r\nsjmc=new\r\nf0=1\r\n") << u"new"_s
+        << QByteArray("[Option]\r\nsjmc=new\r\nf0=2\r\n");
+    QTest::newRow("saved by another program")
+        << QByteArray("save") << u"new"_s << QByteArray("[Option]\r\nsjmc=new\r\nf0=2\r\n");
+    QTest::newRow("deleted") << QByteArray("delete") << u"<absent>"_s
+                             << QByteArray("[Option]\r\nf0=2\r\n");
+    QTest::newRow("grown past the limit")
+        << QByteArray("[Option]\r\nsjmc=new\r\n;" + QByteArray(SettingsFile::MaxFileSize, 'x'))
+        << u"<absent>"_s << QByteArray();
+}
+
+void TestSettingsFile::testChangeByAnotherWriterIsSeenAtTheNextLookup()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, afterWrite);
+    writeRaw("[Option]\r\nsjmc=old\r\nf0=1\r\n");
+    settle(); // the time alone tells a change
+    SettingsFile ini(iniPath());
+    QCOMPARE(ini.readString(u"sjmc"_s, u"<absent>"_s), u"old"_s);
+
+    if (change == "save")
+        QVERIFY(SettingsFile(iniPath()).writeString(u"sjmc"_s, u"new"_s));
+    else if (change == "delete")
+        QVERIFY(QFile::remove(iniPath()));
+    else
+        writeRaw(change);
+    QCOMPARE(ini.readString(u"sjmc"_s, u"<absent>"_s), title);
+
+    // A write starts from the file as the other writer left it.
+    const QByteArray before = readRaw();
+    QCOMPARE(ini.writeInteger(u"f0"_s, 2), !afterWrite.isEmpty());
+    QCOMPARE(readRaw(), afterWrite.isEmpty() ? before : afterWrite);
+}
+
+namespace {
+
+// Bytes this process has read from files so far.
+qint64 bytesRead()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestSettingsFile::testUnchangedFileIsReadOnceForAllLookups()
+{
+    QByteArray content = "[Notes]\r\n";
+    while (content.size() < 500000)
+        content += "note=kept by hand, read by no one\r\n";
+    content += "[Option]\r\nsjmc=t\r\nf0=3\r\n";
+    writeRaw(content);
+    settle();
+    const auto lookUpEveryKey = [](const SettingsFile &ini) {
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(ini.readString(u"sjmc"_s, QString()), u"t"_s);
+            QCOMPARE(ini.readInteger(u"f0"_s, 0), 3);
+        }
+    };
+
+    SettingsFile ini(iniPath());
+    const qint64 start = bytesRead();
+    QVERIFY(start >= 0);
+    lookUpEveryKey(ini);
+    const qint64 afterLookups = bytesRead();
+    QVERIFY2(afterLookups - start >= content.size() && afterLookups - start < 2 * content.size(),
+             qPrintable(QString::number(afterLookups - start)));
+
+    // What it wrote itself it does not read again either.
+    QVERIFY(ini.writeInteger(u"f0"_s, 3));
+    const qint64 afterWrite = bytesRead();
+    lookUpEveryKey(ini);
+    QVERIFY2(bytesRead() - afterWrite < content.size(),
+             qPrintable(QString::number(bytesRead() - afterWrite)));
+}
+
+void TestSettingsFile::testFileAboveTheSizeLimitIsRefusedAndKept_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("at the limit") << SettingsFile::MaxFileSize;
+    QTest::newRow("one byte over") << SettingsFile::MaxFileSize + 1;
+}
+
+void TestSettingsFile::testFileAboveTheSizeLimitIsRefusedAndKept()
+{
+    QFETCH(qint64, size);
+    QByteArray content = "[Option]\r\nsjmc=t\r\n[Notes]\r\n";
+    content += QByteArray(size - content.size(), ';');
+    writeRaw(content);
+    SettingsFile ini(iniPath());
+    QString error;
+    const bool usable = size <= SettingsFile::MaxFileSize;
+    QCOMPARE(ini.isUsable(&error), usable);
+    QCOMPARE(ini.readString(u"sjmc"_s, u"<absent>"_s), usable ? u"t"_s : u"<absent>"_s);
+    if (usable) {
+        QVERIFY(error.isEmpty());
+        return;
+    }
+    const QString expected =
+        u"设置文件 "_s + iniPath() + u" 过大（1048577 字节），超过 1 MB 的上限，未读取"_s;
+    QCOMPARE(error, expected);
+    QVERIFY(!ini.writeString(u"sjmc"_s, u"u"_s, &error));
+    QCOMPARE(error, expected);
+    QCOMPARE(readRaw(), content);
+}
+
+void TestSettingsFile::testPipeIsNeitherReadNorReplaced()
+{
+    // Opening a pipe would wait for a writer that never comes.
+    QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    SettingsFile ini(iniPath());
+    QCOMPARE(ini.readInteger(u"f0"_s, 7), 7);
+    QString error;
+    QVERIFY(!ini.writeInteger(u"f0"_s, 2, &error));
+    QCOMPARE(error, u"Unable to write to "_s + iniPath());
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+void TestSettingsFile::testWriteThroughALinkKeepsTheLink()
+{
+    // One settings file shared by several working folders.
+    QVERIFY(QDir(m_dir->path()).mkdir(u"shared"_s));
+    QVERIFY(QFile::link(u"shared/lumo.ini"_s, iniPath()));
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.writeInteger(u"f0"_s, 2));
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QFile shared(m_dir->filePath(u"shared/lumo.ini"_s));
+    QVERIFY(shared.open(QIODevice::ReadOnly));
+    QCOMPARE(shared.readAll(), QByteArray("[Option]\r\nf0=2\r\n"));
+    QCOMPARE(QDir(m_dir->filePath(u"shared"_s)).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"lumo.ini"_s});
 }
 
 void TestSettingsFile::testWriteFailureNamesTheFullPathAndChangesNothing_data()

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +13,16 @@ namespace {
 
 const QString Xls = QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls");
 const QString LibreOfficeXlsx = QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xlsx");
+
+// The reader program runs without its memory limit under AddressSanitizer,
+// which reserves far more address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ReaderMemoryLimited = false;
+#elif defined(__has_feature)
+constexpr bool ReaderMemoryLimited = !__has_feature(address_sanitizer);
+#else
+constexpr bool ReaderMemoryLimited = true;
+#endif
 
 QString readCell(Workbook &workbook, int row, int column)
 {
@@ -93,6 +104,7 @@ void TestXlsReader::testReadsTheCellsOfTheFirstWorksheet()
 void TestXlsReader::testRefusesABrokenFile_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason"); // empty for any
 
     QFile in(Xls);
     QVERIFY(in.open(QIODevice::ReadOnly));
@@ -101,18 +113,32 @@ void TestXlsReader::testRefusesABrokenFile_data()
     for (qsizetype i = 512; i < scrambled.size(); i += 3)
         scrambled[i] = char(scrambled[i] ^ 0xA5);
 
+    // The root entry's stream size made near 4 GB: FreeXL allocates it whole
+    // (found by fuzzing), which the reader's memory limit refuses. The root is
+    // the first entry of the directory, whose first 512-byte sector the header
+    // names at 0x30; the size is at 0x78 in the entry.
+    quint32 directorySector = 0;
+    std::memcpy(&directorySector, whole.constData() + 0x30, sizeof directorySector);
+    const qsizetype rootEntry = (qsizetype(directorySector) + 1) * 512;
+    QVERIFY(rootEntry + 0x80 <= whole.size());
+    QByteArray hugeStream = whole;
+    hugeStream[rootEntry + 0x7B] = char(0xF2);
+
     QFile damaged(QStringLiteral(QINGHE_TEST_DATA_DIR "/damaged.xls"));
     QVERIFY(damaged.open(QIODevice::ReadOnly));
 
-    QTest::newRow("truncated") << whole.left(whole.size() / 2);
-    QTest::newRow("header only") << whole.left(512);
-    QTest::newRow("scrambled") << scrambled;
-    QTest::newRow("record length that crashes FreeXL") << damaged.readAll();
+    QTest::newRow("truncated") << whole.left(whole.size() / 2) << QString();
+    QTest::newRow("header only") << whole.left(512) << QString();
+    QTest::newRow("scrambled") << scrambled << QString();
+    QTest::newRow("record length that crashes FreeXL") << damaged.readAll() << QString();
+    QTest::newRow("stream of 4 GB")
+        << hugeStream << (ReaderMemoryLimited ? u"内存不足"_s : QString());
 }
 
 void TestXlsReader::testRefusesABrokenFile()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QFile out(dir.filePath(u"broken.xls"_s));
@@ -122,6 +148,7 @@ void TestXlsReader::testRefusesABrokenFile()
     QString error;
     QVERIFY(!openWorkbook(out.fileName(), &error));
     QVERIFY2(error.contains(u"“broken.xls”作为工作簿读取"), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
 void TestXlsReader::testRefusesWhatIsNotARegularFile_data()

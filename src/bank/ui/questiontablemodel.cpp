@@ -2,6 +2,8 @@
 
 #include "bank/ui/questiontablemodel_p.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 using namespace QuestionTableModelFields;
@@ -76,6 +78,7 @@ void QuestionTableModel::reset(QList<qint64> ids, bool open)
     beginResetModel();
     m_ids = std::move(ids);
     m_pages.clear();
+    m_failedPages.clear();
     m_newRow = -1;
     m_pendingRow = -1;
     m_pending = {};
@@ -114,6 +117,8 @@ const ListedQuestion *QuestionTableModel::stored(int row) const
         return &blankQuestion();
     const qsizetype at = m_newRow >= 0 && row > m_newRow ? row - 1 : row;
     const qsizetype pageIndex = at / PageSize;
+    if (m_failedPages.contains(pageIndex))
+        return nullptr;
     auto page = m_pages.find(pageIndex);
     if (page == m_pages.end()) {
         if (m_pages.size() >= MaxPages) {
@@ -123,23 +128,36 @@ const ListedQuestion *QuestionTableModel::stored(int row) const
                 });
             m_pages.erase(oldest);
         }
-        Page loaded;
         QString error;
-        // A page that cannot be read shows empty rows; reading it again on
-        // every paint would only repeat the failure.
-        if (const auto rows =
-                m_bank.listedQuestions(m_ids.mid(pageIndex * PageSize, PageSize), &error)) {
-            loaded.rows.reserve(rows->size());
-            for (const ListedQuestion &r : *rows)
-                loaded.rows.insert(r.question.id, r);
-        } else {
+        const auto rows = m_bank.listedQuestions(m_ids.mid(pageIndex * PageSize, PageSize), &error);
+        if (!rows) {
             m_lastError = error;
+            if (m_failedPages.isEmpty())
+                QTimer::singleShot(0, this, [this] { m_failedPages.clear(); });
+            m_failedPages.insert(pageIndex);
+            setReadError(error);
+            return nullptr;
         }
+        Page loaded;
+        loaded.rows.reserve(rows->size());
+        for (const ListedQuestion &r : *rows)
+            loaded.rows.insert(r.question.id, r);
         page = m_pages.insert(pageIndex, std::move(loaded));
+        setReadError({});
     }
     page->lastUse = ++m_useClock;
     const auto found = page->rows.constFind(m_ids[at]);
     return found == page->rows.cend() ? nullptr : &*found;
+}
+
+void QuestionTableModel::setReadError(const QString &error) const
+{
+    if (error == m_readError)
+        return;
+    m_readError = error;
+    auto *self = const_cast<QuestionTableModel *>(this);
+    QMetaObject::invokeMethod(
+        self, [self, error] { emit self->readErrorChanged(error); }, Qt::QueuedConnection);
 }
 
 QVariant QuestionTableModel::value(int row, int column) const

@@ -34,6 +34,10 @@
 // - A failed write keeps the row's edits and emits errorOccurred() with
 //   SQLite's text; the grid shows that message (leaveRow() and submit() return
 //   false too, but report the error from the signal only, to show it once).
+// - A page of rows that cannot be read keeps its rows, which show no text, and
+//   emits readErrorChanged() with SQLite's text once; the rows are read again
+//   when the grid next asks for them, and the first page read after that
+//   emits readErrorChanged() with an empty text.
 //
 // Commands: close() before and openQuestionView() after a bank command that
 // changes t through the bank (clearBank, clearFixedFlags, an import), then
@@ -49,6 +53,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 class QuestionTableModel : public QAbstractTableModel
 {
@@ -125,6 +130,8 @@ public slots:
 
 signals:
     void errorOccurred(const QString &message);
+    // Emitted later from the event loop, since reads happen while the grid paints.
+    void readErrorChanged(const QString &message);
 
 private:
     struct Page
@@ -142,6 +149,7 @@ private:
     // The row's question as stored (a blank one for the new row); nullptr when
     // it could not be read or is gone.
     const ListedQuestion *stored(int row) const;
+    void setReadError(const QString &error) const;
     QVariant value(int row, int column) const;
 
     QuestionBank &m_bank;
@@ -153,5 +161,9 @@ private:
     QuestionChanges m_pending;
     mutable QString m_lastError;
     mutable QHash<qsizetype, Page> m_pages;
+    // Pages whose read failed in this pass of the event loop; not read again
+    // before the next, so a paint asks the bank once per page.
+    mutable QSet<qsizetype> m_failedPages;
+    mutable QString m_readError;
     mutable quint64 m_useClock = 0;
 };
