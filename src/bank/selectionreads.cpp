@@ -79,8 +79,8 @@ std::optional<QList<Question>> QuestionBank::questions(std::optional<int> type,
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(Sql::SelectQuestionsFiltered.toString());
+    const bool prepared = query.prepare(Sql::SelectQuestionsFiltered.toString());
     query.bindValue(u":type"_s, type ? QVariant(*type) : QVariant());
     query.bindValue(u":point"_s, point ? QVariant(*point) : QVariant());
-    return readQuestions(query, error);
+    return readQuestions(query, prepared, error);
 }
