@@ -225,8 +225,10 @@ void TestDesktop::testKeyboardAloneImportsComposesAndCounts()
     QVERIFY(w);
     QCOMPARE(w->model()->rowCount(), 40);
 
-    // 导入 by its shortcut: answer No to emptying, the sample again.
+    // 导入 by its shortcut: answer No to emptying, the sample again, and No
+    // to skipping its duplicates.
     MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::No);
     MessageBox::setNextAnswer(QMessageBox::No);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     FileDialog::setNextFileName(sampleWorkbook());

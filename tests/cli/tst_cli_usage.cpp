@@ -24,7 +24,7 @@ void TestCliUsage::testUsageGoesWhereItsOutcomeBelongs_data()
     QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << true;
     QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << true;
     QTest::newRow("no command") << QStringList{} << 2 << false;
-    QTest::newRow("unknown command") << QStringList{u"export"_s} << 2 << false;
+    QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << 2 << false;
 }
 
 void TestCliUsage::testUsageGoesWhereItsOutcomeBelongs()

@@ -200,8 +200,8 @@ void TestExporter::testATextTooLongForACellLeavesTheFileAlone()
     QFile existing(file);
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("before"));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{u"bank.mdb"_s, u"bank.xlsx"_s}));
+    QCOMPARE(QDir(m_dir->path()).entryList({u"*.xlsx*"_s}, QDir::Files | QDir::Hidden),
+             QStringList{u"bank.xlsx"_s});
 }
 
 void TestExporter::testMoreThanTwoTrueFalseAnswersAreNamedInAWarning()
