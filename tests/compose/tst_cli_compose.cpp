@@ -399,12 +399,20 @@ void TestCliCompose::testUnwritableKeyLeavesNoVersionBehind()
     ComposeFixture fixture;
     QVERIFY(fixture.isReady());
     QVERIFY(fixture.add(3, u"问"_s));
+    // Last week's papers of the same names outlive a run that fails.
+    const QDir folder(fixture.path());
+    QFile old(folder.filePath(u"试卷-A.docx"_s));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old A") == 5);
+    old.close();
     const Result result = run(fixture.path(), {u"-o"_s, u"试卷.docx"_s, u"--versions"_s, u"2"_s,
                                                u"--key"_s, u"无此目录/答案.docx"_s});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.startsWith(u"参考答案无法写入 无此目录/答案.docx"_s),
              qPrintable(result.err));
-    QCOMPARE(QDir(fixture.path()).entryList({u"*.docx"_s}), QStringList());
+    // Nor is any temporary left beside them.
+    QCOMPARE(folder.entryList({u"*.docx*"_s}, QDir::Files | QDir::Hidden),
+             QStringList{u"试卷-A.docx"_s});
+    QCOMPARE(readAll(folder.filePath(u"试卷-A.docx"_s)), "old A");
 }
 
 QTEST_GUILESS_MAIN(TestCliCompose)
