@@ -76,6 +76,13 @@ int runCompose(const QStringList &args)
         targets << (options.versions == 1 ? output : versionFilePath(output, i));
     if (options.answerKey)
         targets << keyOutput;
+    for (qsizetype i = 0; options.answerKey && i < options.versions; ++i) {
+        if (sameFile(keyOutput, targets[i])) {
+            err() << "qinghe-cli compose: 参考答案不能写入 " << keyOutput << "，那会覆盖试卷 "
+                  << targets[i] << "\n";
+            return ExitFailure;
+        }
+    }
     for (const QString &target : std::as_const(targets)) {
         if (const auto own = ownFileAt(target, bankPath, ini.path())) {
             err() << "qinghe-cli compose: 试卷不能写入 " << target << "，那会覆盖" << *own << "\n";

@@ -32,6 +32,8 @@ private slots:
     void testFullDiskKeepsTheOldPaper();
     void testTooLargeSettingsFileWritesNoPaper();
     void testUnwritableKeyLeavesNoVersionBehind();
+    void testKeyIsNeverAPaper_data();
+    void testKeyIsNeverAPaper();
 
 private:
     using Result = CliRun;
@@ -413,6 +415,37 @@ void TestCliCompose::testUnwritableKeyLeavesNoVersionBehind()
     QCOMPARE(folder.entryList({u"*.docx*"_s}, QDir::Files | QDir::Hidden),
              QStringList{u"试卷-A.docx"_s});
     QCOMPARE(readAll(folder.filePath(u"试卷-A.docx"_s)), "old A");
+}
+
+void TestCliCompose::testKeyIsNeverAPaper_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("paper");
+
+    QTest::newRow("one version") << QStringList{u"-o"_s, u"p.docx"_s, u"--key"_s, u"p.docx"_s}
+                                 << u"p.docx"_s;
+    QTest::newRow("second version")
+        << QStringList{u"-o"_s, u"p.docx"_s, u"--versions"_s, u"2"_s, u"--key"_s, u"p-B.docx"_s}
+        << u"p-B.docx"_s;
+    QTest::newRow("roundabout") << QStringList{u"-o"_s, u"p.docx"_s, u"--key"_s,
+                                               u"./sub/../p.docx"_s}
+                                << u"p.docx"_s;
+}
+
+void TestCliCompose::testKeyIsNeverAPaper()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, paper);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(3, u"问"_s));
+    QVERIFY(QDir(fixture.path()).mkdir(u"sub"_s));
+    const Result result = run(fixture.path(), args);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(u"qinghe-cli compose: 参考答案不能写入 "_s + args.last() +
+                                   u"，那会覆盖试卷 "_s + paper),
+             qPrintable(result.err));
+    QCOMPARE(QDir(fixture.path()).entryList({u"*.docx"_s}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliCompose)
