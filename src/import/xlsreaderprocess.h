@@ -18,8 +18,7 @@ struct XlsReaderLimits
 };
 
 // The reader program: the one set here, else qinghe-xls-reader beside the
-// running program, else the one this library was built with. An empty path
-// restores that search.
+// running program, else the installed one. An empty path restores that search.
 void setXlsReaderProgram(const QString &path);
 QString xlsReaderProgram();
 

@@ -230,11 +230,13 @@ void TestXlsReaderProcess::testOpeningWordsTheReadersFailure()
 
 void TestXlsReaderProcess::testTheReaderIsFoundWithoutASetting()
 {
+    // Nothing set and none beside this test: the installed reader, never the build tree's.
     setXlsReaderProgram({});
     const QFileInfo program(xlsReaderProgram());
     QCOMPARE(program.fileName(), u"qinghe-xls-reader"_s);
-    QVERIFY(program.isExecutable());
     QVERIFY(program.isAbsolute());
+    QVERIFY(program.absoluteFilePath() !=
+            QFileInfo(QStringLiteral(QINGHE_BUILD_XLS_READER)).absoluteFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestXlsReaderProcess)
