@@ -4,6 +4,8 @@
 #include "import/questionrows.h"
 #include "import/readahead.h"
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -87,7 +89,12 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
 
     ReadEnd end;
     {
-        ReadAhead rows([&path](const RowSink &sink) { return readQuestions(path, sink); });
+        std::atomic_bool stop = false;
+        ReadAhead rows(
+            [&path, &stop](const RowSink &sink) { return readQuestions(path, sink, &stop); });
+        // Leaving early must not wait for the .xls reader to finish: stopped
+        // here, before rows waits for its thread.
+        const auto stopReading = qScopeGuard([&stop] { stop = true; });
         Batch batch;
         for (;;) {
             const ReadAhead::Next next = rows.next(&batch, ProgressIntervalMs);
