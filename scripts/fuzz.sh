@@ -3,7 +3,8 @@
 # each for SECONDS (default 60), one after another. Fails as soon as a target
 # finds a crash, a leak, an input slower than 10 s or one that needs over 2 GB
 # (for fuzz_xls: one outside FreeXL, see below); the input is left under
-# <tree>/artifacts.
+# <tree>/artifacts. Every run draws from the same seed (-seed=1), so a failure in CI
+# comes back when the script is run again on the same corpus.
 #
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 set -euo pipefail
@@ -55,7 +56,7 @@ for target in "${targets[@]}"; do
     findings=$build/artifacts/$target
     rm -rf "$findings"
     mkdir -p "$findings"
-    "$build/fuzz/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    "$build/fuzz/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -seed=1 \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
       "$corpus" "$seeds/$target" 2>"$build/$target.log" || true
     grep -E '^#[0-9]+:' "$build/$target.log" | tail -n 1 || {
@@ -80,7 +81,7 @@ for target in "${targets[@]}"; do
     echo "FreeXL itself stopped on $freexl inputs; $clean more ran clean alone (under $findings)"
     continue
   fi
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -seed=1 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$corpus" "$seeds/$target" 2>"$build/$target.log" || {
     tail -n 60 "$build/$target.log"

@@ -1,7 +1,9 @@
 #include "app/composecommand.h"
 
 #include "app/paperopener.h"
+#include "bank/questionbank.h"
 #include "compose/docxwriter.h"
+#include "compose/ownfiles.h"
 #include "compose/paperlauncher.h"
 #include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace {
@@ -34,26 +37,41 @@ QString askForPaperFile(QWidget *parent)
     return file;
 }
 
-// Writes every version, then the key, under the paper's name (试卷-A.docx,
-// 试卷-B.docx..., 试卷-参考答案.docx) and gives their paths in that order, so
-// nothing is opened before all of them are written.
-std::optional<QStringList> writePapers(const ComposedPapers &papers, const QString &paper,
-                                       QString *error)
+// Every version, then the key, under the paper's name (试卷-A.docx,
+// 试卷-B.docx..., 试卷-参考答案.docx), in the order they open.
+QList<DocxFile> paperFiles(const ComposedPapers &papers, const QString &paper)
 {
-    QStringList paths;
+    QList<DocxFile> files;
     for (qsizetype i = 0; i < papers.papers.size(); ++i) {
-        const QString path = papers.papers.size() == 1 ? paper : versionFilePath(paper, int(i));
-        if (!writeDocx(papers.papers[i], path, error))
-            return std::nullopt;
-        paths << path;
+        files.append({&papers.papers[i],
+                      papers.papers.size() == 1 ? paper : versionFilePath(paper, int(i))});
     }
-    if (papers.key) {
-        const QString path = suffixedFilePath(paper, QStringLiteral("参考答案"));
-        if (!writeDocx(*papers.key, path, error))
-            return std::nullopt;
-        paths << path;
+    if (papers.key)
+        files.append({&*papers.key, suffixedFilePath(paper, QStringLiteral("参考答案"))});
+    return files;
+}
+
+// The save dialog asked about the chosen file only: the files named after it
+// must be none of the program's own, and replacing older ones is asked once.
+bool mayWriteBeside(QWidget *parent, const QList<DocxFile> &files, const QString &chosen,
+                    const QuestionBank &bank, const SettingsFile &ini)
+{
+    QStringList existing;
+    for (const DocxFile &file : files) {
+        if (const auto own = ownFileAt(file.path, bank.path(), ini.path())) {
+            MessageBox::showError(parent, QStringLiteral("试卷不能写入 %1，那会覆盖%2")
+                                              .arg(QDir::toNativeSeparators(file.path), *own));
+            return false;
+        }
+        if (file.path != chosen && QFileInfo::exists(file.path))
+            existing << QDir::toNativeSeparators(file.path);
     }
-    return paths;
+    if (existing.isEmpty())
+        return true;
+    return MessageBox::show(
+               parent, QMessageBox::Question, QStringLiteral("保存试卷"),
+               QStringLiteral("以下文件已存在，要替换它们吗？\n\n") + existing.join(u'\n'),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -88,18 +106,22 @@ QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini
         paper = createPaperPath(&error);
         done = paper.has_value();
     }
-    std::optional<QStringList> paths;
-    if (done) {
-        paths = writePapers(papers, *paper, &error);
-        done = paths.has_value();
+    const QList<DocxFile> files = done ? paperFiles(papers, *paper) : QList<DocxFile>();
+    if (done && savedAs) {
+        QApplication::restoreOverrideCursor();
+        if (!mayWriteBeside(parent, files, *savedAs, bank, ini))
+            return QStringLiteral("未保存试卷");
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    for (qsizetype i = 0; done && !savedAs && i < paths->size(); ++i)
-        done = PaperOpener::open(paths->at(i), &error);
+    if (done)
+        done = !writeDocxFiles(files, &error);
+    for (qsizetype i = 0; done && !savedAs && i < files.size(); ++i)
+        done = PaperOpener::open(files[i].path, &error);
     QApplication::restoreOverrideCursor();
     if (!done) {
         MessageBox::showError(parent, error);
         return QStringLiteral("组卷失败");
     }
-    return savedAs ? QStringLiteral("试卷已保存到 ") + QDir::toNativeSeparators(paths->first())
+    return savedAs ? QStringLiteral("试卷已保存到 ") + QDir::toNativeSeparators(files.first().path)
                    : QStringLiteral("试卷已在文字处理程序中打开");
 }

@@ -1,20 +1,16 @@
 #include "bank/questionbank.h"
 #include "cli/commands.h"
-#include "compose/atomicfile.h"
 #include "compose/document.h"
 #include "compose/docxwriter.h"
+#include "compose/ownfiles.h"
 #include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
 #include "compose/settingsfile.h"
 #include "compose/versions.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -23,46 +19,6 @@ int usage(const QString &problem)
     err() << "qinghe-cli compose: " << problem << "\n"
           << "用法: qinghe-cli compose -o 试卷.docx [--seed N] [--versions N] [--key 答案.docx]\n";
     return ExitUsage;
-}
-
-// what names the document in the message: 试卷 or 参考答案.
-bool writeFile(const Document &document, const QString &path, const QString &what)
-{
-    QString error;
-    if (writeDocx(document, path, &error))
-        return true;
-    err() << what << "无法写入 " << path << "\n"
-          << "qinghe-cli compose: " << error << "\n";
-    return false;
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat first;
-    struct stat second;
-    // Existing files compare as files: one may have two names (a bind mount, a file system
-    // blind to letter case).
-    if (::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-        ::stat(QFile::encodeName(b).constData(), &second) == 0)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    return writeTarget(a) == writeTarget(b);
-}
-
-// What the paper would replace of the program's own files, if anything: the bank, the
-// files SQLite keeps beside it (which need not exist now) or the settings file.
-std::optional<QString> ownFileAt(const QString &paper, const QString &bank, const QString &settings)
-{
-    if (sameFile(paper, settings))
-        return QStringLiteral("设置文件 ") + settings;
-    // SQLite names its files after the bank's real path, links followed.
-    const QString bankNames[] = {QFileInfo(bank).absoluteFilePath(), writeTarget(bank)};
-    for (const QString &name : bankNames) {
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
-            if (sameFile(paper, name + QLatin1StringView(suffix)))
-                return QStringLiteral("题库文件 ") + bank + QLatin1StringView(suffix);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -120,6 +76,13 @@ int runCompose(const QStringList &args)
         targets << (options.versions == 1 ? output : versionFilePath(output, i));
     if (options.answerKey)
         targets << keyOutput;
+    for (qsizetype i = 0; options.answerKey && i < options.versions; ++i) {
+        if (sameFile(keyOutput, targets[i])) {
+            err() << "qinghe-cli compose: 参考答案不能写入 " << keyOutput << "，那会覆盖试卷 "
+                  << targets[i] << "\n";
+            return ExitFailure;
+        }
+    }
     for (const QString &target : std::as_const(targets)) {
         if (const auto own = ownFileAt(target, bankPath, ini.path())) {
             err() << "qinghe-cli compose: 试卷不能写入 " << target << "，那会覆盖" << *own << "\n";
@@ -140,23 +103,16 @@ int runCompose(const QStringList &args)
               << "qinghe-cli compose: 组卷未完成，未写入 " << output << "\n";
         return ExitFailure;
     }
-    // All files or none: a failure takes back the ones written before it.
-    QStringList written;
-    auto write = [&written](const Document &document, const QString &path, const QString &what) {
-        if (writeFile(document, path, what)) {
-            written << path;
-            return true;
-        }
-        for (const QString &done : std::as_const(written))
-            QFile::remove(done);
-        return false;
-    };
-    for (qsizetype i = 0; i < papers.papers.size(); ++i) {
-        const QString path = papers.papers.size() == 1 ? output : versionFilePath(output, int(i));
-        if (!write(papers.papers[i], path, QStringLiteral("试卷")))
-            return ExitFailure;
-    }
-    if (papers.key && !write(*papers.key, keyOutput, QStringLiteral("参考答案")))
+    QList<DocxFile> files;
+    for (qsizetype i = 0; i < papers.papers.size(); ++i)
+        files.append({&papers.papers[i], targets[i]});
+    if (papers.key)
+        files.append({&*papers.key, keyOutput});
+    if (const auto failed = writeDocxFiles(files, &error)) {
+        const bool key = papers.key && *failed == files.size() - 1;
+        err() << (key ? "参考答案" : "试卷") << "无法写入 " << files[*failed].path << "\n"
+              << "qinghe-cli compose: " << error << "\n";
         return ExitFailure;
+    }
     return ExitOk;
 }

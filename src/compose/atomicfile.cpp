@@ -78,12 +78,12 @@ QString writeTarget(const QString &path)
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+QString stageFile(const QString &path, const QByteArray &data, QString *error)
 {
     const auto fail = [&](int code) {
         if (error)
             *error = failureText(code, path);
-        return false;
+        return QString();
     };
 
     const QByteArray target = QFile::encodeName(writeTarget(path));
@@ -92,7 +92,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     if (exists && !S_ISREG(existing.st_mode)) {
         if (error)
             *error = QStringLiteral("写入失败：%1 不是普通文件").arg(path);
-        return false;
+        return {};
     }
 
     // A new file is made as any file here would be (the umask applies); one
@@ -122,7 +122,23 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     fd = -1;
     if (closed != 0)
         return discard(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return discard(errno);
-    return true;
+    return QFile::decodeName(temporary);
+}
+
+bool commitStagedFile(const QString &temporary, const QString &path, QString *error)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    if (::rename(from.constData(), QFile::encodeName(writeTarget(path)).constData()) == 0)
+        return true;
+    const int code = errno;
+    ::unlink(from.constData());
+    if (error)
+        *error = failureText(code, path);
+    return false;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+{
+    const QString temporary = stageFile(path, data, error);
+    return !temporary.isEmpty() && commitStagedFile(temporary, path, error);
 }

@@ -14,3 +14,11 @@ QString writeTarget(const QString &path);
 // path that is not a regular file (a device, a pipe, a folder) is refused.
 // On failure *error says why, in Chinese, naming the path.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// The two halves of writeFileAtomically, for writing several files all or
+// none: stageFile writes data, flushed, into a new file beside path's target
+// and gives its name (empty on failure, *error naming path); commitStagedFile
+// renames it over path, and removes it if that fails. Remove a staged file
+// that is not committed.
+QString stageFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+bool commitStagedFile(const QString &temporary, const QString &path, QString *error = nullptr);

@@ -3,6 +3,9 @@
 #include "compose/atomicfile.h"
 #include "compose/document.h"
 
+#include <QFile>
+#include <QStringList>
+
 #include <zip.h>
 
 #include <algorithm>
@@ -397,4 +400,34 @@ bool writeDocx(const Document &document, const QString &path, QString *error)
         return false;
 
     return writeFileAtomically(path, package, &message);
+}
+
+std::optional<qsizetype> writeDocxFiles(const QList<DocxFile> &files, QString *error)
+{
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    QStringList staged;
+    const auto failAt = [&](qsizetype index) {
+        for (const QString &temporary : std::as_const(staged))
+            QFile::remove(temporary);
+        return std::optional<qsizetype>(index);
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QByteArray package;
+        if (!buildPackage(*files[i].document, &package, &message))
+            return failAt(i);
+        const QString temporary = stageFile(files[i].path, package, &message);
+        if (temporary.isEmpty())
+            return failAt(i);
+        staged << temporary;
+    }
+    // Renames seldom fail once the files are written; one that does leaves the
+    // files before it replaced, the ones after it untouched.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!commitStagedFile(staged[i], files[i].path, &message)) {
+            staged = staged.mid(i + 1);
+            return failAt(i);
+        }
+    }
+    return std::nullopt;
 }

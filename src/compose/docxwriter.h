@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 class Document;
 
@@ -13,3 +16,15 @@ class Document;
 // left out. On failure *error says why: the zip library's text, or a Chinese
 // message naming the path (a full disk, no permission).
 bool writeDocx(const Document &document, const QString &path, QString *error);
+
+struct DocxFile
+{
+    const Document *document;
+    QString path;
+};
+
+// Writes every file or none: all go to temporaries beside their places first
+// and replace older files of their names only when every one was written, so
+// a failure (a full disk) keeps what the folder held. Gives the index of the
+// file that failed, with *error saying why, or nothing when all were written.
+std::optional<qsizetype> writeDocxFiles(const QList<DocxFile> &files, QString *error);

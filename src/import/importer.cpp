@@ -5,6 +5,7 @@
 #include "import/questionrows.h"
 #include "import/readahead.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -113,7 +114,12 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
 
     ReadEnd end;
     {
-        ReadAhead rows([&path](const RowSink &sink) { return readQuestions(path, sink); });
+        std::atomic_bool stop = false;
+        ReadAhead rows(
+            [&path, &stop](const RowSink &sink) { return readQuestions(path, sink, &stop); });
+        // Leaving early must not wait for the .xls reader to finish: stopped
+        // here, before rows waits for its thread.
+        const auto stopReading = qScopeGuard([&stop] { stop = true; });
         Batch batch;
         for (;;) {
             const ReadAhead::Next next = rows.next(&batch, ProgressIntervalMs);

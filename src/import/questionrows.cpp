@@ -203,12 +203,12 @@ bool isBlankTypeText(const QString &text)
     return true;
 }
 
-ReadEnd readQuestions(const QString &path, const RowSink &sink)
+ReadEnd readQuestions(const QString &path, const RowSink &sink, const std::atomic_bool *stop)
 {
     ReadEnd end;
     try {
         QString error;
-        const std::unique_ptr<Workbook> workbook = openWorkbook(path, &error);
+        const std::unique_ptr<Workbook> workbook = openWorkbook(path, &error, stop);
         if (!workbook) {
             end.failure = error;
             return end;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -40,8 +41,10 @@ using RowSink = std::function<bool(ReadRow &&)>;
 
 // Opens the workbook, reads the parameter cells P1, P2, Q2 and Q3, then the
 // questions from row 2 down to the first blank type text, handing each to sink.
-// Every failure, out of memory too, ends up in the result.
-ReadEnd readQuestions(const QString &path, const RowSink &sink);
+// Every failure, out of memory too, ends up in the result. stop, when given,
+// ends the opening of a workbook that runs long (openWorkbook).
+ReadEnd readQuestions(const QString &path, const RowSink &sink,
+                      const std::atomic_bool *stop = nullptr);
 
 // Whether a type text ends the data: empty once spaces and control characters
 // are trimmed from both ends.

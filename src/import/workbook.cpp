@@ -138,7 +138,8 @@ QString protectedWorkbookMessage(const QString &path)
     return notWorkbookMessage(path, QStringLiteral("工作簿受密码保护。"));
 }
 
-std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error)
+std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error,
+                                       const std::atomic_bool *stop)
 {
     const auto fail = [&](const QString &why) {
         if (error)
@@ -165,7 +166,7 @@ std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error)
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
         workbook = openXlsxWorkbook(path, &why);
     else if (head == Ole)
-        workbook = openXlsWorkbook(path, &why);
+        workbook = openXlsWorkbook(path, &why, stop);
     else
         return fail(QStringLiteral("它既不是 .xlsx 也不是 .xls 文件。"));
     if (!workbook && error)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -72,7 +73,10 @@ public:
 // broken or hostile zip, and whatever is not a regular file: a pipe, a device,
 // a folder) fails with a message in *error, when given, that says the file
 // cannot be read as a workbook.
-std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error);
+//
+// stop, when given, ends the reading of an .xls file soon after it turns true.
+std::unique_ptr<Workbook> openWorkbook(const QString &path, QString *error,
+                                       const std::atomic_bool *stop = nullptr);
 
 // The longest cell text a workbook may hold, in UTF-8 bytes.
 inline constexpr qsizetype MaxCellTextBytes = 1024 * 1024;

@@ -20,6 +20,8 @@ extern char **environ;
 namespace {
 
 const QString ProgramName = QStringLiteral("qinghe-xls-reader");
+// How long a stop may wait for the reader to be killed.
+constexpr qint64 StopCheckMs = 100;
 
 std::mutex programMutex;
 QString chosenProgram;
@@ -95,9 +97,16 @@ std::optional<QByteArray> runXlsReader(const QString &path, const XlsReaderLimit
     const QDeadlineTimer deadline(limits.timeoutMs);
     bool complete = false;
     for (;;) {
+        if (limits.stop && limits.stop->load()) {
+            reason = QStringLiteral("读取已取消。");
+            break;
+        }
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(qMax<qint64>(deadline.remainingTime(), 0)));
+        const qint64 left = qMax<qint64>(deadline.remainingTime(), 0);
+        const int ready = ::poll(&p, 1, int(qMin(left, StopCheckMs)));
         if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && left > StopCheckMs)
             continue;
         if (ready <= 0) {
             reason = QStringLiteral("读取超时。");

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // Runs the .xls reader program (qinghe-xls-reader) on a file and collects what
@@ -15,16 +16,17 @@ struct XlsReaderLimits
     // More than any .xls sheet holds (65536 rows of 256 cells is far beyond what
     // FreeXL keeps in memory anyway).
     qsizetype maxBytes = qsizetype(512) << 20;
+    // When set and it turns true, the reader is killed within a tenth of a second.
+    const std::atomic_bool *stop = nullptr;
 };
 
 // The reader program: the one set here, else qinghe-xls-reader beside the
-// running program, else the one this library was built with. An empty path
-// restores that search.
+// running program, else the installed one. An empty path restores that search.
 void setXlsReaderProgram(const QString &path);
 QString xlsReaderProgram();
 
 // Everything the reader wrote, once it has exited normally; nullopt with why
 // (in Chinese) when it could not start, crashed, was killed, hung past the
-// timeout or wrote more than the limit.
+// timeout, wrote more than the limit or was stopped.
 std::optional<QByteArray> runXlsReader(const QString &path, const XlsReaderLimits &limits,
                                        QString *why);

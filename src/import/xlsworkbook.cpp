@@ -158,7 +158,8 @@ bool XlsWorkbook::load(const QByteArray &records, int *errorCode)
     }
 }
 
-std::unique_ptr<Workbook> openXlsWorkbook(const QString &path, QString *error)
+std::unique_ptr<Workbook> openXlsWorkbook(const QString &path, QString *error,
+                                          const std::atomic_bool *stop)
 {
     const auto fail = [&](const QString &message) {
         if (error)
@@ -166,7 +167,9 @@ std::unique_ptr<Workbook> openXlsWorkbook(const QString &path, QString *error)
         return nullptr;
     };
     QString why;
-    const std::optional<QByteArray> records = runXlsReader(path, XlsReaderLimits(), &why);
+    XlsReaderLimits limits;
+    limits.stop = stop;
+    const std::optional<QByteArray> records = runXlsReader(path, limits, &why);
     if (!records)
         return fail(notWorkbookMessage(path, why));
     auto workbook = std::make_unique<XlsWorkbook>();

@@ -88,6 +88,8 @@ private slots:
     void testComposeOnATooLargeSettingsFileSaysSoBeforeTheDialog();
     void testComposeOpensEveryVersionThenTheKey();
     void testComposeSavesEveryVersionAndTheKeyWithoutAWordProcessor();
+    void testComposeAsksOnceBeforeReplacingFilesBesideTheChosenOne_data();
+    void testComposeAsksOnceBeforeReplacingFilesBesideTheChosenOne();
 
 private:
     std::unique_ptr<MainWindow> openWindow() { return showMainWindow(m_dir->path()); }
@@ -427,6 +429,51 @@ void TestCommands::testComposeSavesEveryVersionAndTheKeyWithoutAWordProcessor()
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.docx")}, QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("期中-A.docx"), QStringLiteral("期中-B.docx"),
                           QStringLiteral("期中-参考答案.docx")}));
+}
+
+void TestCommands::testComposeAsksOnceBeforeReplacingFilesBesideTheChosenOne_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("yes") << QMessageBox::Yes << true;
+    QTest::newRow("no") << QMessageBox::No << false;
+}
+
+void TestCommands::testComposeAsksOnceBeforeReplacingFilesBesideTheChosenOne()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, replaced);
+    PaperOpener::catchPapers(false);
+    const auto w = openWindow();
+    QVERIFY(w);
+    QVERIFY(w->settings().writeInteger(QStringLiteral("versions"), 2));
+    QVERIFY(w->settings().writeBool(QStringLiteral("answerKey"), true));
+    const QStringList older{QStringLiteral("期中-B.docx"), QStringLiteral("期中-参考答案.docx")};
+    for (const QString &name : older) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    }
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::Save);
+    MessageBox::setNextAnswer(answer);
+    FileDialog::reset();
+    FileDialog::setNextFileName(m_dir->filePath(QStringLiteral("期中.docx")));
+    onNextDialog([](QDialog *) {}, QStringLiteral("btn_ok"));
+    w->findChild<QPushButton *>(QStringLiteral("composeButton"))->click();
+
+    QCOMPARE(MessageBox::shown().size(), 2);
+    const MessageBox::Shown &asked = MessageBox::shown().last();
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    for (const QString &name : older)
+        QVERIFY2(asked.text.contains(name), qPrintable(asked.text));
+    QVERIFY(!asked.text.contains(QStringLiteral("期中-A.docx")));
+    for (const QString &name : older) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() != "old", replaced);
+    }
+    QCOMPARE(QFileInfo::exists(m_dir->filePath(QStringLiteral("期中-A.docx"))), replaced);
 }
 
 QTEST_MAIN(TestCommands)

@@ -32,6 +32,8 @@ private slots:
     void testFullDiskKeepsTheOldPaper();
     void testTooLargeSettingsFileWritesNoPaper();
     void testUnwritableKeyLeavesNoVersionBehind();
+    void testKeyIsNeverAPaper_data();
+    void testKeyIsNeverAPaper();
 
 private:
     using Result = CliRun;
@@ -399,10 +401,49 @@ void TestCliCompose::testUnwritableKeyLeavesNoVersionBehind()
     ComposeFixture fixture;
     QVERIFY(fixture.isReady());
     QVERIFY(fixture.add(3, u"问"_s));
+    // Last week's papers of the same names outlive a run that fails.
+    const QDir folder(fixture.path());
+    QFile old(folder.filePath(u"试卷-A.docx"_s));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old A") == 5);
+    old.close();
     const Result result = run(fixture.path(), {u"-o"_s, u"试卷.docx"_s, u"--versions"_s, u"2"_s,
                                                u"--key"_s, u"无此目录/答案.docx"_s});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.startsWith(u"参考答案无法写入 无此目录/答案.docx"_s),
+             qPrintable(result.err));
+    // Nor is any temporary left beside them.
+    QCOMPARE(folder.entryList({u"*.docx*"_s}, QDir::Files | QDir::Hidden),
+             QStringList{u"试卷-A.docx"_s});
+    QCOMPARE(readAll(folder.filePath(u"试卷-A.docx"_s)), "old A");
+}
+
+void TestCliCompose::testKeyIsNeverAPaper_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("paper");
+
+    QTest::newRow("one version") << QStringList{u"-o"_s, u"p.docx"_s, u"--key"_s, u"p.docx"_s}
+                                 << u"p.docx"_s;
+    QTest::newRow("second version")
+        << QStringList{u"-o"_s, u"p.docx"_s, u"--versions"_s, u"2"_s, u"--key"_s, u"p-B.docx"_s}
+        << u"p-B.docx"_s;
+    QTest::newRow("roundabout") << QStringList{u"-o"_s, u"p.docx"_s, u"--key"_s,
+                                               u"./sub/../p.docx"_s}
+                                << u"p.docx"_s;
+}
+
+void TestCliCompose::testKeyIsNeverAPaper()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, paper);
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.add(3, u"问"_s));
+    QVERIFY(QDir(fixture.path()).mkdir(u"sub"_s));
+    const Result result = run(fixture.path(), args);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(u"qinghe-cli compose: 参考答案不能写入 "_s + args.last() +
+                                   u"，那会覆盖试卷 "_s + paper),
              qPrintable(result.err));
     QCOMPARE(QDir(fixture.path()).entryList({u"*.docx"_s}), QStringList());
 }

@@ -58,6 +58,7 @@ private:
 void TestImporter::initTestCase()
 {
     QVERIFY(m_fixtures.isValid());
+    setXlsReaderProgram(QStringLiteral(QINGHE_BUILD_XLS_READER));
 }
 
 void TestImporter::init()
@@ -320,7 +321,7 @@ void TestImporter::testTheCallerHearsFromTheImportWhileTheWorkbookOpens()
             elsewhere = elsewhere || QThread::currentThread() != thread();
             return true;
         });
-    setXlsReaderProgram({});
+    setXlsReaderProgram(QStringLiteral(QINGHE_BUILD_XLS_READER));
     QVERIFY2(r.ok, qPrintable(describe(r)));
     QCOMPARE(r.count, 0);
     QVERIFY(waiting > 0); // so the window could repaint

@@ -1,4 +1,5 @@
 #include "import/workbook.h"
+#include "import/xlsreaderprocess.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +44,7 @@ class TestXlsReader : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { setXlsReaderProgram(QStringLiteral(QINGHE_BUILD_XLS_READER)); }
     void testReadsTheCellsOfTheFirstWorksheet_data();
     void testReadsTheCellsOfTheFirstWorksheet();
     void testRefusesABrokenFile_data();

@@ -12,6 +12,9 @@
 
 #include <fcntl.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -49,6 +52,7 @@ private slots:
     void testTheWorkbookHoldsWhatTheReaderSent();
     void testAReaderThatDoesNotFinishWellIsRefused_data();
     void testAReaderThatDoesNotFinishWellIsRefused();
+    void testAStoppedReaderIsKilled();
     void testTheReaderGetsNoDescriptorOfOurs();
     void testBrokenRecordsAreRefused_data();
     void testBrokenRecordsAreRefused();
@@ -144,6 +148,23 @@ void TestXlsReaderProcess::testAReaderThatDoesNotFinishWellIsRefused()
     QVERIFY2(reason.startsWith(why), qPrintable(reason));
 }
 
+void TestXlsReaderProcess::testAStoppedReaderIsKilled()
+{
+    // Stopped long before the timeout (an import cancelled in the window).
+    std::atomic_bool stop = false;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    XlsReaderLimits limits;
+    limits.stop = &stop;
+    QString reason;
+    const auto records = runXlsReader(file("hang"), limits, &reason);
+    stopper.join();
+    QVERIFY(!records);
+    QCOMPARE(reason, u"读取已取消。"_s);
+}
+
 void TestXlsReaderProcess::testTheReaderGetsNoDescriptorOfOurs()
 {
     // Whatever this process inherited without close-on-exec passes on, as it
@@ -230,11 +251,13 @@ void TestXlsReaderProcess::testOpeningWordsTheReadersFailure()
 
 void TestXlsReaderProcess::testTheReaderIsFoundWithoutASetting()
 {
+    // Nothing set and none beside this test: the installed reader, never the build tree's.
     setXlsReaderProgram({});
     const QFileInfo program(xlsReaderProgram());
     QCOMPARE(program.fileName(), u"qinghe-xls-reader"_s);
-    QVERIFY(program.isExecutable());
     QVERIFY(program.isAbsolute());
+    QVERIFY(program.absoluteFilePath() !=
+            QFileInfo(QStringLiteral(QINGHE_BUILD_XLS_READER)).absoluteFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestXlsReaderProcess)

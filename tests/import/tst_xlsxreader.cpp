@@ -1,4 +1,5 @@
 #include "import/workbook.h"
+#include "import/xlsreaderprocess.h"
 
 #include "fixtures.h"
 
@@ -39,6 +40,8 @@ class TestXlsxReader : public QObject
     Q_OBJECT
 
 private slots:
+    // A password-protected workbook is an OLE file, first offered to the .xls reader.
+    void initTestCase() { setXlsReaderProgram(QStringLiteral(QINGHE_BUILD_XLS_READER)); }
     void init();
 
     void testReadsEachKindOfCellWrittenByXlsxwriter_data();
