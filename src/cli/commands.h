@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+class QuestionBank;
+
 // Exit codes of qinghe-cli.
 enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
@@ -18,6 +20,10 @@ int runCompose(const QStringList &args);
 int runStats(const QStringList &args);
 int runExport(const QStringList &args);
 int runDuplicates(const QStringList &args);
+
+// Opens tkb.mdb in the current directory; on failure prints why on standard
+// error and returns false.
+bool openBank(QuestionBank &bank);
 
 // One tab-separated output line; control characters (tabs, line breaks) print
 // as spaces so that a value never splits its row.

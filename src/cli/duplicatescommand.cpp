@@ -11,11 +11,9 @@ int runDuplicates(const QStringList &args)
         return ExitUsage;
     }
     QuestionBank bank;
-    QString error;
-    if (!bank.open(u"tkb.mdb"_s, &error)) {
-        err() << error << u'\n';
+    if (!openBank(bank))
         return ExitFailure;
-    }
+    QString error;
     const auto questions = bank.questions(std::nullopt, std::nullopt, &error);
     if (!questions) {
         err() << error << u'\n';

@@ -53,11 +53,8 @@ int runExport(const QStringList &args)
     }
 
     QuestionBank bank;
-    QString error;
-    if (!bank.open(u"tkb.mdb"_s, &error)) {
-        err() << error << u'\n';
+    if (!openBank(bank))
         return ExitFailure;
-    }
     const ExportResult result = exportWorkbook(bank, file, filter);
     if (!result.ok) {
         err() << result.error << u'\n';

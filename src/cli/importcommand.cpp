@@ -14,11 +14,8 @@ int runImport(const QStringList &args)
     }
 
     QuestionBank bank;
-    QString error;
-    if (!bank.open(QStringLiteral("tkb.mdb"), &error)) {
-        err() << error << "\n";
+    if (!openBank(bank))
         return ExitFailure;
-    }
     SkipDuplicates skipDuplicates;
     if (skip)
         skipDuplicates = [] { return true; };

@@ -1,3 +1,4 @@
+#include "bank/questionbank.h"
 #include "cli/commands.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,15 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
 )";
 
 } // namespace
+
+bool openBank(QuestionBank &bank)
+{
+    QString error;
+    if (bank.open(QStringLiteral("tkb.mdb"), &error))
+        return true;
+    err() << error << u'\n';
+    return false;
+}
 
 QString tabLine(QStringList values)
 {

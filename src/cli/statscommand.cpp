@@ -24,11 +24,9 @@ int runStats(const QStringList &args)
     }
 
     QuestionBank bank;
-    QString error;
-    if (!bank.open(u"tkb.mdb"_s, &error)) {
-        err() << error << u'\n';
+    if (!openBank(bank))
         return ExitFailure;
-    }
+    QString error;
     const std::optional<StatisticsTable> table = bank.openStatistics(grouping, &error);
     if (!table) {
         err() << error << u'\n';
