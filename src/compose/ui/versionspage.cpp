@@ -1,6 +1,7 @@
 #include "compose/ui/versionspage.h"
 
 #include "compose/paperoptions.h"
+#include "compose/ui/integeredit.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -10,8 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int NumberWidth = 64;
 
 template <typename T> T *named(T *widget, const char *key)
 {
@@ -38,7 +37,7 @@ VersionsPage::VersionsPage(QWidget *parent)
     auto *versions = new QGroupBox(QStringLiteral("试卷版本"), this);
     auto *count = named(new QSpinBox(versions), "versions");
     count->setRange(1, MaxVersions);
-    count->setFixedWidth(NumberWidth);
+    count->setFixedWidth(IntegerEdit::FieldWidth);
     count->setToolTip(QStringLiteral("2 及以上时生成 A、B、C… 卷：题目相同，顺序不同"));
     auto *shuffleQuestions =
         named(new QCheckBox(QStringLiteral("各卷打乱每道大题内的题目顺序"), versions),
