@@ -12,8 +12,9 @@
 
 namespace {
 
-// What the program needs beyond the tables: its indexes and the statistics
-// groupings. "if not exists" lets a bank made by hand be completed with them.
+// What the program adds beyond the base tables: indexes, the statistics
+// groupings, and tables of later versions. "if not exists" lets a bank made by
+// hand, or one of an older version, be completed with them.
 const std::initializer_list<QStringView> Derived{
     // Selection, the grid's rows and the per-type counts; the id of a row
     // comes with every index.
@@ -52,7 +53,8 @@ constexpr int DerivedCount = 7;
 constexpr QStringView HasUnsetFlags = u"select exists (select 1 from t where 固定组卷 is null)";
 constexpr QStringView ClearUnsetFlags = u"update t set 固定组卷=0 where 固定组卷 is null";
 
-// Step n brings a bank from version n to version n + 1; step 0 is followed by Derived.
+// Step n brings a bank from version n to version n + 1; every upgrade ends
+// with Derived. Steps after the first only change what Derived cannot add.
 const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Steps{{
     {
         u"create table t ("
@@ -109,10 +111,11 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
         return true;
     return inTransaction(db, error, [&](QSqlQuery &query) {
         for (int step = fromVersion; step < CurrentVersion; ++step) {
-            if (!runAll(query, Steps[std::size_t(step)], error) ||
-                (step == 0 && !runAll(query, Derived, error)))
+            if (!runAll(query, Steps[std::size_t(step)], error))
                 return false;
         }
+        if (!runAll(query, Derived, error))
+            return false;
         const QString setVersion =
             Sql::WriteSchemaVersionPrefix.toString() + QString::number(CurrentVersion);
         return run(query, setVersion, error);
