@@ -7,13 +7,18 @@
 #include "widgets/messagebox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 
 bool MainWindow::keepBackup()
 {
     QString error;
-    if (m_bank.backUp(&error))
+    // A large bank takes a moment to copy.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_bank.backUp(&error);
+    QApplication::restoreOverrideCursor();
+    if (ok)
         return true;
     MessageBox::showError(this,
                           error + QStringLiteral("\n没有备份就不做这一操作，题库未做任何改动。"));
