@@ -2,6 +2,7 @@
 
 #include "bank/questionbank.h"
 #include "bank/sqlitesupport.h"
+#include "bank/statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,11 @@ namespace {
 
 const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss");
 
+int prepare(sqlite3 *db, QStringView statement, sqlite3_stmt **query)
+{
+    return sqlite3_prepare16_v2(db, statement.utf16(), int(statement.size() * 2), query, nullptr);
+}
+
 QString backupPrefix(const QString &bankPath)
 {
     return QFileInfo(bankPath).fileName() + QStringLiteral(".bak-");
@@ -34,7 +40,7 @@ int countQuestions(const QString &path)
     if (sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
         sqlite3_stmt *query = nullptr;
-        if (sqlite3_prepare_v2(db, "select count(*) from t", -1, &query, nullptr) == SQLITE_OK &&
+        if (prepare(db, Sql::CountQuestions, &query) == SQLITE_OK &&
             sqlite3_step(query) == SQLITE_ROW)
             count = sqlite3_column_int(query, 0);
         sqlite3_finalize(query);
@@ -119,7 +125,7 @@ bool QuestionBank::backUp(QString *error)
     if (!db)
         return failed(error, 0, QStringLiteral("题库未打开"));
     sqlite3_stmt *query = nullptr;
-    int rc = sqlite3_prepare_v2(db, "select exists(select 1 from t)", -1, &query, nullptr);
+    int rc = prepare(db, Sql::HasQuestions, &query);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(query);
     const bool empty = rc == SQLITE_ROW && sqlite3_column_int(query, 0) == 0;
@@ -132,7 +138,7 @@ bool QuestionBank::backUp(QString *error)
 
     const QString target = newBackupPath(m_path);
     const QByteArray targetName = target.toUtf8();
-    rc = sqlite3_prepare_v2(db, "vacuum into ?1", -1, &query, nullptr);
+    rc = prepare(db, Sql::CopyBankInto, &query);
     if (rc == SQLITE_OK) {
         sqlite3_bind_text(query, 1, targetName.constData(), int(targetName.size()),
                           SQLITE_TRANSIENT);
