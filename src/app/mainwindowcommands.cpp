@@ -193,7 +193,8 @@ void MainWindow::clearBank()
                          QMessageBox::Ok | QMessageBox::Cancel,
                          QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    if (!keepBackup())
+    // The row being edited is written first, so that the copy holds it.
+    if (!writePendingEdits() || !keepBackup())
         return;
     runBankCommand(&QuestionBank::clearBank, QStringLiteral("已清空题库"));
 }
