@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QUndoStack>
 
 void MainWindow::reopenModel()
 {
@@ -113,6 +114,8 @@ void MainWindow::importWorkbook()
     QApplication::restoreOverrideCursor();
 
     const QString name = QFileInfo(file).fileName();
+    if (result.ok && emptyFirst)
+        m_model->undoStack()->clear();
     if (result.ok) {
         MessageBox::showResult(this, importSuccessMessage(result.count) +
                                          (result.skipped > 0
@@ -197,6 +200,9 @@ void MainWindow::clearBank()
     if (!writePendingEdits() || !keepBackup())
         return;
     runBankCommand(&QuestionBank::clearBank, QStringLiteral("已清空题库"));
+    // The steps refer to questions that are gone.
+    if (m_model)
+        m_model->undoStack()->clear();
 }
 
 void MainWindow::clearFixedFlags()
