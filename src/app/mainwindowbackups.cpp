@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QUndoStack>
 
 bool MainWindow::keepBackup()
 {
@@ -94,6 +95,9 @@ void MainWindow::restoreBackup(const BankBackup &copy)
     if (!ok)
         MessageBox::showError(this, error);
     reopenModel();
+    // The steps refer to the questions as they were before.
+    if (ok)
+        m_model->undoStack()->clear();
     updateQuestionCount();
     showStatus(ok ? QStringLiteral("已恢复 %1 的备份")
                         .arg(copy.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
