@@ -152,6 +152,17 @@ public:
     // read-only, damaged, disk full) from a row the bank refuses.
     int lastFailureCode() const { return m_failureCode; }
 
+    // --- Copies of the bank (bankbackup.h) ---
+    // Writes a copy of the whole bank beside it and removes the oldest beyond
+    // BackupsKept; a bank without questions is not copied. When the copy cannot
+    // be written the error says why (disk full, folder read-only) and the bank
+    // is as it was.
+    bool backUp(QString *error);
+    // Puts the content of a copy back in one write, after keeping a copy of the
+    // present content. A copy that is no bank, or any failure on the way,
+    // leaves the bank as it was; other programs see one state or the other.
+    bool restoreBackup(const QString &copyPath, QString *error);
+
     // --- The question view ---
     // The ids of the listed questions (those whose type has a name), by id;
     // with a search text only those where some shown text contains it (% and
