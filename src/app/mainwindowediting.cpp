@@ -35,8 +35,8 @@ void MainWindow::addEditActions()
     auto *separator = new QAction(this);
     separator->setSeparator(true);
     m_grid->addAction(separator);
-    add("editQuestionAction", QStringLiteral("编辑整题(&E)…"), {}, &MainWindow::editQuestion);
-    add("duplicatesAction", QStringLiteral("查找重复题目(&P)…"), {}, &MainWindow::showDuplicates);
+    add("editQuestionAction", QStringLiteral("编辑整题…"), {}, &MainWindow::editQuestion);
+    add("duplicatesAction", QStringLiteral("查找重复题目…"), {}, &MainWindow::showDuplicates);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_grid, &QuestionGrid::questionEditRequested, this, &MainWindow::editQuestion);
 }
