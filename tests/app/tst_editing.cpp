@@ -134,12 +134,14 @@ void TestEditing::testCtrlDeleteInACellEditorEmptiesOnlyTheTextAndCtrlZBringsItB
     QCOMPARE(stemInFile(QStringLiteral("2")), original);
     QCOMPARE(grid->currentIndex().row(), 1);
     QCOMPARE(stem.data().toString(), original);
-    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(stemInFile(QStringLiteral("2")), QString());
-    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(stemInFile(QStringLiteral("2")), QString()); // nothing left to redo
-    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(stemInFile(QStringLiteral("2")), original);
+    // Both redo keys, each undone again.
+    for (const auto redo :
+         {Qt::ControlModifier | Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z}) {
+        QTest::keyClick(grid, redo.key(), redo.keyboardModifiers());
+        QCOMPARE(stemInFile(QStringLiteral("2")), QString());
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(stemInFile(QStringLiteral("2")), original);
+    }
     QCOMPARE(countInFile(), 5);
 }
 

@@ -41,6 +41,7 @@ private slots:
     void testEachChangeIsUndoneAndRedone_data();
     void testEachChangeIsUndoneAndRedone();
     void testUnwrittenEditsAreTheStepUndone();
+    void testEditOfARowNoLongerHeldInMemoryIsUndone();
     void testUndoOfARowChangedElsewhereIsRefusedAndDropped();
     void testWholeQuestionFollowsTheGridsRules();
 };
@@ -204,6 +205,28 @@ void TestUndo::testUnwrittenEditsAreTheStepUndone()
     QCOMPARE(stemAt(view, 0), QStringLiteral("新题干"));
     QCOMPARE(peek(f.path(), QStringLiteral("select 题干 from t")).toString(),
              QStringLiteral("新题干"));
+}
+
+void TestUndo::testEditOfARowNoLongerHeldInMemoryIsUndone()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    QVERIFY(f.bank().beginTransaction(nullptr));
+    for (int i = 0; i < 6000; ++i)
+        f.add(0, QString::number(i));
+    QVERIFY(f.bank().commitTransaction(nullptr));
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QVERIFY(view.setData(view.index(0, QuestionTableModel::Stem), QStringLiteral("改过")));
+    // Scrolling through the bank lets the first rows' page go.
+    for (int row = 0; row < view.rowCount(); row += 100)
+        stemAt(view, row);
+
+    QVERIFY(view.submit());
+    view.undo();
+    QCOMPARE(stemAt(view, 0), QStringLiteral("0"));
+    QCOMPARE(peek(f.path(), QStringLiteral("select 题干 from t order by id limit 1")).toString(),
+             QStringLiteral("0"));
 }
 
 void TestUndo::testUndoOfARowChangedElsewhereIsRefusedAndDropped()

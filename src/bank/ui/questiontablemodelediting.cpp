@@ -175,15 +175,18 @@ bool QuestionTableModel::writePending(QString *error)
         emit headerDataChanged(Qt::Vertical, row, row);
     } else {
         const qint64 id = questionId(row);
+        // Taken before the write: a page read again afterwards would hold the new values.
+        const ListedQuestion *s = stored(row);
+        const std::optional<QuestionChanges> before =
+            s ? std::optional(m_pending.valuesIn(s->question)) : std::nullopt;
         if (!m_bank.updateQuestion(id, m_pending, &text)) {
             m_lastError = text;
             if (error)
                 *error = text;
             return false;
         }
-        if (const ListedQuestion *s = stored(row))
-            m_undoStack->push(
-                new EditCommand(this, id, m_pending.valuesIn(s->question), m_pending));
+        if (before)
+            m_undoStack->push(new EditCommand(this, id, *before, m_pending));
         updateCached(id, m_pending);
     }
     m_pending = {};
