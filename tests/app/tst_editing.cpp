@@ -171,6 +171,7 @@ void TestEditing::testWholeQuestionOpens()
         grid->setCurrentIndex(grid->model()->index(3, Column::Stem));
         auto *action = w->findChild<QAction *>(QStringLiteral("editQuestionAction"));
         QVERIFY(grid->actions().contains(action));
+        QVERIFY(grid->frozenView()->actions().contains(action));
         QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
         action->trigger();
     }
