@@ -1,7 +1,9 @@
 #pragma once
 
+#include "bank/paperrecord.h"
 #include "bank/question.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -95,7 +97,7 @@ class ReadSnapshot;
 // The implementation is spread by job: questionbank.cpp (connection, schema
 // check, transactions), questionstore.cpp (writes), listedquestions.cpp (the
 // grid's reads), selectionreads.cpp (reads for a paper), bankstatistics.cpp
-// (counts and groupings).
+// (counts and groupings), paperhistory.cpp (recorded papers and quotas).
 class QuestionBank
 {
 public:
@@ -170,6 +172,31 @@ public:
     std::optional<QList<Question>> fixedQuestions(int type, QString *error) const;
     // The questions with these ids, in the order asked; ids that are gone are left out.
     std::optional<QList<Question>> questionsByIds(const QList<qint64> &ids, QString *error) const;
+    // candidateIds narrowed to one knowledge point ('' for none), by id.
+    std::optional<QList<qint64>> candidateIdsOfPoint(int type, const QString &point,
+                                                     QString *error) const;
+    // The questions printed on the last `papers` recorded papers, each with
+    // the id of the newest of them that printed it.
+    std::optional<QHash<qint64, qint64>> recentUses(int papers, QString *error) const;
+    // Every quota, by type and point.
+    std::optional<QList<Quota>> quotas(QString *error) const;
+
+    // --- Paper history and quotas ---
+    // Stores the paper and its questions in one transaction; *id gets its number.
+    bool recordPaper(const PaperRecord &record, QString *error, qint64 *id = nullptr);
+    // Newest first.
+    std::optional<QList<PaperSummary>> paperSummaries(QString *error) const;
+    // Nothing, with a message naming the id, when there is no such record.
+    std::optional<PaperRecord> paperRecord(qint64 id, QString *error) const;
+    bool deletePaper(qint64 id, QString *error);
+    // A count of 0 removes the quota.
+    bool setQuota(int type, const QString &point, int count, QString *error);
+    // Every quota, or those of one type.
+    bool clearQuotas(std::optional<int> type, QString *error);
+    // Replaces the quotas of the types given with these, in one transaction.
+    bool replaceQuotas(const QList<int> &types, const QList<Quota> &quotas, QString *error);
+    // Unflagged questions per type and knowledge point, by type and point.
+    std::optional<QList<PointCount>> countCandidatesPerPoint(QString *error) const;
 
     // Every question, or only those of a type and/or knowledge point, by id:
     // the export and the search for duplicates read the whole bank so.

@@ -65,6 +65,15 @@ inline constexpr QStringView SelectQuestionsByIds =
 inline constexpr QStringView SelectQuestionsFiltered =
     u"select " QINGHE_QUESTION_FIELDS u" from t where (:type is null or t.题型=:type) "
     u"and (:point is null or t.知识点=:point) order by t.id";
+// The candidates of one knowledge point, '' standing for none.
+inline constexpr QStringView SelectCandidateIdsOfPoint =
+    u"select id from t where coalesce(知识点,'')=? and 题型=? and 固定组卷=0 order by id";
+// ?1 is how many of the newest papers count as recent.
+inline constexpr QStringView SelectRecentUses =
+    u"select question_id,max(paper_id) from paper_questions where paper_id in "
+    u"(select id from papers order by id desc limit ?) group by question_id";
+inline constexpr QStringView SelectQuotas =
+    u"select type,point,count from quotas order by type,point";
 // A read snapshot over several statements; a savepoint nests inside the import's transaction.
 inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
 inline constexpr QStringView EndSnapshot = u"release snapshot";
@@ -114,6 +123,32 @@ inline constexpr std::array<QStringView, 4> OpenStatistics{
     u"select * from 题型知识点数量",
     u"select * from 知识点题型数量",
 };
+
+// --- Paper history and quotas ---
+inline constexpr QStringView InsertPaper =
+    u"insert into papers (created,title,seed,settings,versions,answer_key,question_count) "
+    u"values (?,?,?,?,?,?,?)";
+inline constexpr QStringView InsertPaperQuestion =
+    u"insert into paper_questions (paper_id,version,section,position,type,score,question_id,"
+    u"题干,A,B,C,D,E,F,答案,解析,option_order) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView SelectPaperSummaries =
+    u"select id,created,title,versions,question_count from papers order by id desc";
+inline constexpr QStringView SelectPaper =
+    u"select id,created,title,seed,settings,versions,answer_key,question_count from papers "
+    u"where id=?";
+inline constexpr QStringView SelectPaperQuestions =
+    u"select version,section,position,type,score,question_id,题干,A,B,C,D,E,F,答案,解析,"
+    u"option_order from paper_questions where paper_id=? order by version,section,position";
+inline constexpr QStringView DeletePaperQuestions = u"delete from paper_questions where paper_id=?";
+inline constexpr QStringView DeletePaper = u"delete from papers where id=?";
+inline constexpr QStringView UpsertQuota =
+    u"insert or replace into quotas (type,point,count) values (?,?,?)";
+inline constexpr QStringView DeleteQuota = u"delete from quotas where type=? and point=?";
+// A null type clears every quota.
+inline constexpr QStringView ClearQuotas = u"delete from quotas where ?1 is null or type=?1";
+inline constexpr QStringView CountCandidatesPerPoint =
+    u"select 题型,coalesce(知识点,''),count(*) from t where 固定组卷=0 "
+    u"group by 题型,coalesce(知识点,'') order by 题型,coalesce(知识点,'')";
 
 #undef QINGHE_QUESTION_FIELDS
 
