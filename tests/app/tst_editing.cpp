@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -41,6 +42,7 @@ class TestEditing : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -66,9 +68,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+void TestEditing::initTestCase()
+{
+    // Only read: clearing the saved window state would race the tests that check it.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
 void TestEditing::init()
 {
-    forgetWindowState();
     MessageBox::reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QString error;
