@@ -23,6 +23,27 @@ Question fullQuestion()
     return q; // C to F stay unset
 }
 
+// A bold word in the stem and a picture in option A.
+QuestionRich richOf()
+{
+    QuestionRich rich;
+    TextRun bold;
+    bold.text = QStringLiteral("光合作用");
+    bold.bold = true;
+    TextRun rest;
+    rest.text = fullQuestion().题干.mid(4);
+    rich.fields[QStringLiteral("题干")].runs = {bold, rest};
+    rich.fields[QStringLiteral("A")].pictures = {
+        Picture{QByteArray("\x89PNG fake"), QStringLiteral("png"), 2, 1, 18288, 9144}};
+    return rich;
+}
+
+QuestionRich richIn(QuestionBank &bank, qint64 id)
+{
+    const auto rich = bank.richContent({id}, nullptr);
+    return rich ? rich->value(id) : QuestionRich{};
+}
+
 QString stemAt(const QuestionTableModel &view, int row)
 {
     return view.data(view.index(row, QuestionTableModel::Stem)).toString();
@@ -37,7 +58,7 @@ class TestUndo : public QObject
 private slots:
     void testUpdateWritesOnlyOverTheExpectedValues_data();
     void testUpdateWritesOnlyOverTheExpectedValues();
-    void testDeletedQuestionComesBackWithItsIdAndEveryField();
+    void testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture();
     void testEachChangeIsUndoneAndRedone_data();
     void testEachChangeIsUndoneAndRedone();
     void testUnwrittenEditsAreTheStepUndone();
@@ -90,28 +111,32 @@ void TestUndo::testUpdateWritesOnlyOverTheExpectedValues()
         QCOMPARE(error, QStringLiteral("这道题已在别处被改动，未做任何改动"));
 }
 
-void TestUndo::testDeletedQuestionComesBackWithItsIdAndEveryField()
+void TestUndo::testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture()
 {
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(1, QStringLiteral("前一题"));
     const qint64 id = f.add(fullQuestion());
     f.add(2, QStringLiteral("后一题"));
+    QString error;
+    QVERIFY2(f.bank().appendRich(id, richOf(), &error), qPrintable(error));
     const QStringList before = storedRows(f.path());
 
     Question deleted;
-    QString error;
     QVERIFY2(f.bank().deleteQuestion(id, &error, &deleted), qPrintable(error));
     QCOMPARE(deleted.id, id);
     QCOMPARE(storedRows(f.path()).size(), 2);
-    QVERIFY2(f.bank().restoreQuestion(deleted, &error), qPrintable(error));
+    QVERIFY(richIn(f.bank(), id).isEmpty());
+    QVERIFY2(f.bank().restoreQuestion(deleted, richOf(), &error), qPrintable(error));
     QCOMPARE(storedRows(f.path()), before); // unset options unset again
     QCOMPARE(peek(f.path(), QStringLiteral("select id from t where 题号='12'")).toLongLong(), id);
+    QCOMPARE(richIn(f.bank(), id), richOf());
 
-    // The id is taken now: nothing changes.
-    QVERIFY(!f.bank().restoreQuestion(deleted, &error));
+    // The id is taken now: nothing changes, the pictures are not doubled.
+    QVERIFY(!f.bank().restoreQuestion(deleted, richOf(), &error));
     QVERIFY(error.contains(QStringLiteral("UNIQUE")));
     QCOMPARE(storedRows(f.path()), before);
+    QCOMPARE(richIn(f.bank(), id), richOf());
     // A question already gone is no failure, and nothing comes back.
     QVERIFY(f.bank().deleteQuestion(id, &error, &deleted));
     QVERIFY(f.bank().deleteQuestion(id, &error, &deleted));
@@ -135,8 +160,9 @@ void TestUndo::testEachChangeIsUndoneAndRedone()
     BankFixture f;
     QVERIFY(f.setUp());
     f.add(0, QStringLiteral("第一题"));
-    f.add(fullQuestion());
+    const qint64 id = f.add(fullQuestion());
     f.add(3, QStringLiteral("第三题"));
+    QVERIFY(f.bank().appendRich(id, richOf(), nullptr));
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
     const QStringList before = storedRows(f.path());
@@ -177,6 +203,7 @@ void TestUndo::testEachChangeIsUndoneAndRedone()
         QCOMPARE(shownStems(), QStringList({QStringLiteral("第一题"), fullQuestion().题干,
                                             QStringLiteral("第三题")}));
         QCOMPARE(view.question(1).出处, fullQuestion().出处);
+        QCOMPARE(richIn(f.bank(), id), richOf());
         view.redo();
         QCOMPARE(storedRows(f.path()), after);
     }

@@ -168,8 +168,9 @@ private:
     // What undo and redo do to the bank and the rows shown.
     bool changeStored(qint64 id, const QuestionChanges &to, const QuestionChanges &expected,
                       const QString &what);
-    bool restoreStored(const Question &q, const QString &what);
-    bool removeStored(qint64 id, const QString &what);
+    bool restoreStored(const Question &q, const QuestionRich &rich, const QString &what);
+    // Takes the question out, keeping its formatting and pictures in rich.
+    bool removeStored(qint64 id, QuestionRich *rich, const QString &what);
     // Applies written changes to the rows read so far.
     void updateCached(qint64 id, const QuestionChanges &changes);
     void step(bool back);
