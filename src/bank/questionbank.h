@@ -145,8 +145,9 @@ public:
     // keeps its id 0, else it receives every field of the removed row.
     bool deleteQuestion(qint64 id, QString *error, Question *deleted = nullptr);
     // Puts a deleted question back under its own id, every field as it was
-    // (unset ones unset); fails when the id is taken.
-    bool restoreQuestion(const Question &q, QString *error);
+    // (unset ones unset), with its formatting and pictures, all or nothing;
+    // fails when the id is taken.
+    bool restoreQuestion(const Question &q, const QuestionRich &rich, QString *error);
     // The primary SQLite result code of the last failed write (0 when the
     // failure was not SQLite's): it tells a failure of the bank itself (locked,
     // read-only, damaged, disk full) from a row the bank refuses.

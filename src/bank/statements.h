@@ -55,6 +55,10 @@ inline constexpr QStringView DeleteQuestion =
 inline constexpr QStringView RestoreQuestion =
     u"insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// Nests inside a transaction, and is one when there is none.
+inline constexpr QStringView BeginRestore = u"savepoint restore_question";
+inline constexpr QStringView EndRestore = u"release restore_question";
+inline constexpr QStringView AbandonRestore = u"rollback to restore_question";
 inline constexpr QStringView QuestionExists = u"select exists (select 1 from t where id=?)";
 
 // --- Reads for a paper ---
