@@ -1,7 +1,9 @@
 #pragma once
 
 #include "bank/question.h"
+#include "bank/richtext.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -25,6 +27,8 @@ struct SectionPlan
     int fixedCount = 0;   // the type's questions flagged 固定组卷 in the bank
     int score = 0;        // points per question: fN as read
     QList<Question> questions;
+    // The formatting and pictures of those questions that have any, by id.
+    QHash<qint64, QuestionRich> rich;
 
     // The heading announces what the section holds, not what was asked for,
     // so a bank with too few questions cannot make the paper claim more.
