@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 // Text cells: one line each (line breaks and control characters shown as
-// spaces), the column's alignment, and the search panel's text marked.
+// spaces), the column's alignment, and the search panel's text marked; a
+// corner marks a field with pictures or formatting
+// (QuestionTableModel::RichFieldRole).
 class GridTextDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
+    static QColor richMarkerColor() { return QColor(46, 125, 50); }
+
     GridTextDelegate(Qt::Alignment alignment, QObject *parent);
 
     void setSearchText(const QString &text) { m_searchText = text; }
@@ -21,6 +26,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    void paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) const;
+
     Qt::Alignment m_alignment;
     QString m_searchText;
 };

@@ -79,6 +79,10 @@ public:
     };
     Q_ENUM(Column)
 
+    // A text cell's data in this role is true when its field has pictures or
+    // formatting, which the grid marks.
+    static constexpr int RichFieldRole = Qt::UserRole + 1;
+
     explicit QuestionTableModel(QuestionBank &bank, QObject *parent = nullptr);
     ~QuestionTableModel() override;
 
@@ -137,6 +141,7 @@ private:
     struct Page
     {
         QHash<qint64, ListedQuestion> rows;
+        QHash<qint64, QStringList> richFields;
         quint64 lastUse = 0;
     };
 
@@ -148,7 +153,8 @@ private:
     void reset(QList<qint64> ids, bool open);
     // The row's question as stored (a blank one for the new row); nullptr when
     // it could not be read or is gone.
-    const ListedQuestion *stored(int row) const;
+    // richFields, when given, receives the row's fields with formatting or pictures.
+    const ListedQuestion *stored(int row, QStringList *richFields = nullptr) const;
     void setReadError(const QString &error) const;
     QVariant value(int row, int column) const;
 
