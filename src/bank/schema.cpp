@@ -55,14 +55,44 @@ const std::initializer_list<QStringView> Derived{
     // same transaction.
     u"create trigger if not exists t_rich_delete after delete on t begin "
     u"delete from t_runs where qid=old.id;delete from t_pictures where qid=old.id;end",
+    // Paper history: every composed paper with what reprinting it needs, so
+    // that it prints the same after its questions were edited or deleted.
+    u"create table if not exists papers ("
+    u"id integer primary key autoincrement,"
+    u"created text not null,title text not null,seed integer not null,"
+    u"settings blob not null,versions integer not null,answer_key integer not null,"
+    u"question_count integer not null)",
+    // One row per printed question: its section as printed and its texts.
+    // option_order lists the bank's option letters in printed order ("CABD").
+    u"create table if not exists paper_questions ("
+    u"paper_id integer not null,version integer not null,section integer not null,"
+    u"position integer not null,type integer not null,score integer not null,"
+    u"question_id integer not null,题干 text,A text,B text,C text,D text,E text,F text,"
+    u"答案 text,解析 text,option_order text not null,"
+    u"primary key (paper_id,version,section,position)) without rowid",
+    // Usage counts and recent use look questions up by id.
+    u"create index if not exists paper_questions_question on paper_questions "
+    u"(question_id,paper_id)",
+    // Knowledge-point quotas: of a type's random count, so many from a point.
+    u"create table if not exists quotas ("
+    u"type integer not null,point text not null,count integer not null check (count>0),"
+    u"primary key (type,point))",
+    u"create view if not exists 使用次数 as "
+    u"select t.id as 编号,coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,"
+    u"coalesce(t.知识点,'') as 知识点,t.题干 as 题干,u.uses as 使用次数 "
+    u"from (select question_id,count(distinct paper_id) as uses from paper_questions "
+    u"group by question_id) as u "
+    u"join t on t.id=u.question_id left join tmlx on t.题型=tmlx.编号 "
+    u"order by u.uses desc,t.id",
 };
 
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
 constexpr QStringView CountDerived =
     u"select count(*) from sqlite_master where name in "
     u"('t_type_fixed','t_fixed','t_point_type','题型数量','知识点数量','题型知识点数量',"
-    u"'知识点题型数量','t_runs','t_pictures','t_pictures_question','t_rich_delete')";
-constexpr int DerivedCount = 11;
+    u"'知识点题型数量','t_runs','t_pictures','t_pictures_question','t_rich_delete',"
+    u"'papers','paper_questions','paper_questions_question','quotas','使用次数')";
+constexpr int DerivedCount = 16;
 // Other tools leave the flag unset; the reads take only 0 and 1.
 constexpr QStringView HasUnsetFlags = u"select exists (select 1 from t where 固定组卷 is null)";
 constexpr QStringView ClearUnsetFlags = u"update t set 固定组卷=0 where 固定组卷 is null";
@@ -82,6 +112,7 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
     },
     {}, // formatted runs and pictures, all in Derived
+    {}, // paper history and quotas, all in Derived
 }};
 
 bool run(QSqlQuery &query, QStringView statement, QString *error)

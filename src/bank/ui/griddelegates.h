@@ -4,9 +4,9 @@
 #include <QStyledItemDelegate>
 
 // Text cells: one line each (line breaks and control characters shown as
-// spaces), the column's alignment, and the search panel's text marked; a
-// corner marks a field with pictures or formatting
-// (QuestionTableModel::RichFieldRole).
+// spaces), the column's alignment, the search panel's text marked, the full
+// text as a tooltip where it is cut off, and a corner on a field with pictures
+// or formatting (QuestionTableModel::RichFieldRole).
 class GridTextDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -21,6 +21,9 @@ public:
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // A cell too narrow for its text shows the whole text as its tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
