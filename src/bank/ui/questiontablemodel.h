@@ -122,6 +122,10 @@ public:
     // undo step. False, with nothing written, when one is refused or the
     // write fails (the error is also signalled).
     bool setQuestion(int row, const Question &q, QString *error = nullptr);
+    // The formatting and pictures of the row's question (none for a new row);
+    // setRich replaces them at once (questiontablemodelrich.cpp). Not undo steps.
+    QuestionRich rich(int row) const;
+    bool setRich(int row, const QuestionRich &rich, QString *error = nullptr);
     bool isNewRow(int row) const { return m_open && row == m_newRow && row >= 0; }
     // The row with edits not yet written, or -1.
     int pendingRow() const { return m_pendingRow; }
