@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,8 @@ void TestCliImport::testAFailureNamesTheRowAndTheDetailOnStderr()
 
 void TestCliImport::testAFailureOfTheBankNamesItsCause()
 {
+    // The new bank's pages: the schema, which must stay readable.
+    const qint64 intact = QFileInfo(m_bank).size();
     {
         QuestionBank bank;
         QString error;
@@ -101,10 +104,10 @@ void TestCliImport::testAFailureOfTheBankNamesItsCause()
         for (int i = 0; i < 200; ++i)
             QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
     }
-    // Garbage over the question table's pages, after the schema page.
+    // Garbage over the question table's pages, after the schema's.
     QFile file(m_bank);
-    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(4096));
-    file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(intact));
+    file.write(QByteArray(int(file.size() - intact), '\xA5'));
     file.close();
 
     const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -351,6 +352,8 @@ void TestImporter::testAFailureOfTheBankNamesItsCause()
 
     QVERIFY(fixtures::writeWorkbook(
         path(u"q.xlsx"_s), fixtures::questionLayout({Row{1, u"点"_s, u"问答"_s, u"题"_s}})));
+    // The new bank's pages: the schema, which must stay readable.
+    const qint64 intact = QFileInfo(m_bank->path()).size();
     for (int i = 0; i < 200; ++i)
         m_bank->add(0, QString(500, u'旧'));
     QuestionBank bank;
@@ -358,13 +361,13 @@ void TestImporter::testAFailureOfTheBankNamesItsCause()
     if (damage == u"read-only") {
         QVERIFY2(m_bank->reopenReadOnly(bank, &error), qPrintable(error));
     } else {
-        // Garbage over the pages of the table's tree, after the schema page
-        // the bank reads when it opens.
+        // Garbage over the pages of the table's tree, after the schema's
+        // pages the bank reads when it opens.
         m_bank->bank().close();
         QFile file(m_bank->path());
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.seek(4096));
-        file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+        QVERIFY(file.seek(intact));
+        file.write(QByteArray(int(file.size() - intact), '\xA5'));
         file.close();
         QVERIFY2(bank.open(m_bank->path(), &error), qPrintable(error));
     }
