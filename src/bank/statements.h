@@ -124,31 +124,6 @@ inline constexpr std::array<QStringView, 4> OpenStatistics{
     u"select * from 知识点题型数量",
 };
 
-// --- Formatting and pictures of questions; ?1 of a read is a JSON array of ids ---
-inline constexpr QStringView InsertRuns = u"insert into t_runs (qid,field,runs) values (?,?,?)";
-inline constexpr QStringView InsertPicture =
-    u"insert into t_pictures (qid,field,position,type,width,height,cx,cy,bytes) "
-    u"values (?,?,?,?,?,?,?,?,?)";
-inline constexpr QStringView DeleteRunsOf = u"delete from t_runs where qid=?";
-inline constexpr QStringView DeletePicturesOf = u"delete from t_pictures where qid=?";
-inline constexpr QStringView SelectRuns =
-    u"select qid,field,runs from t_runs where qid in (select value from json_each(?))";
-inline constexpr QStringView SelectPictures =
-    u"select qid,field,type,width,height,cx,cy,bytes from t_pictures "
-    u"where qid in (select value from json_each(?)) order by qid,field,position";
-// Runs count only while they still spell their field's text.
-inline constexpr QStringView SelectRichFields =
-    u"select r.qid,r.field from t_runs r join t on t.id=r.qid "
-    u"where r.qid in (select value from json_each(?)) and "
-    u"(select group_concat(json_extract(j.value,'$.t'),'') from json_each(r.runs) j) is "
-    u"case r.field when '题号' then t.题号 when '题干' then t.题干 when 'A' then t.A "
-    u"when 'B' then t.B when 'C' then t.C when 'D' then t.D when 'E' then t.E "
-    u"when 'F' then t.F when '答案' then t.答案 when '解析' then t.解析 "
-    u"when '出处' then t.出处 end union "
-    u"select qid,field from t_pictures where qid in (select value from json_each(?))";
-inline constexpr QStringView BeginRichEdit = u"savepoint rich_edit";
-inline constexpr QStringView EndRichEdit = u"release rich_edit";
-inline constexpr QStringView AbandonRichEdit = u"rollback to rich_edit";
 // --- Paper history and quotas ---
 inline constexpr QStringView InsertPaper =
     u"insert into papers (created,title,seed,settings,versions,answer_key,question_count) "
@@ -174,6 +149,32 @@ inline constexpr QStringView ClearQuotas = u"delete from quotas where ?1 is null
 inline constexpr QStringView CountCandidatesPerPoint =
     u"select 题型,coalesce(知识点,''),count(*) from t where 固定组卷=0 "
     u"group by 题型,coalesce(知识点,'') order by 题型,coalesce(知识点,'')";
+
+// --- Formatting and pictures of questions; ?1 of a read is a JSON array of ids ---
+inline constexpr QStringView InsertRuns = u"insert into t_runs (qid,field,runs) values (?,?,?)";
+inline constexpr QStringView InsertPicture =
+    u"insert into t_pictures (qid,field,position,type,width,height,cx,cy,bytes) "
+    u"values (?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView DeleteRunsOf = u"delete from t_runs where qid=?";
+inline constexpr QStringView DeletePicturesOf = u"delete from t_pictures where qid=?";
+inline constexpr QStringView SelectRuns =
+    u"select qid,field,runs from t_runs where qid in (select value from json_each(?))";
+inline constexpr QStringView SelectPictures =
+    u"select qid,field,type,width,height,cx,cy,bytes from t_pictures "
+    u"where qid in (select value from json_each(?)) order by qid,field,position";
+// Runs count only while they still spell their field's text.
+inline constexpr QStringView SelectRichFields =
+    u"select r.qid,r.field from t_runs r join t on t.id=r.qid "
+    u"where r.qid in (select value from json_each(?)) and "
+    u"(select group_concat(json_extract(j.value,'$.t'),'') from json_each(r.runs) j) is "
+    u"case r.field when '题号' then t.题号 when '题干' then t.题干 when 'A' then t.A "
+    u"when 'B' then t.B when 'C' then t.C when 'D' then t.D when 'E' then t.E "
+    u"when 'F' then t.F when '答案' then t.答案 when '解析' then t.解析 "
+    u"when '出处' then t.出处 end union "
+    u"select qid,field from t_pictures where qid in (select value from json_each(?))";
+inline constexpr QStringView BeginRichEdit = u"savepoint rich_edit";
+inline constexpr QStringView EndRichEdit = u"release rich_edit";
+inline constexpr QStringView AbandonRichEdit = u"rollback to rich_edit";
 
 #undef QINGHE_QUESTION_FIELDS
 

@@ -3,7 +3,6 @@
 #include "fixtures.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,8 +92,6 @@ void TestCliImport::testAFailureNamesTheRowAndTheDetailOnStderr()
 
 void TestCliImport::testAFailureOfTheBankNamesItsCause()
 {
-    // The new bank's pages: the schema, which must stay readable.
-    const qint64 intact = QFileInfo(m_bank).size();
     {
         QuestionBank bank;
         QString error;
@@ -104,10 +101,13 @@ void TestCliImport::testAFailureOfTheBankNamesItsCause()
         for (int i = 0; i < 200; ++i)
             QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
     }
-    // Garbage over the question table's pages, after the schema's.
+    // Garbage over the later half of the file: pages of the question table,
+    // past the schema pages the bank reads when it opens.
     QFile file(m_bank);
-    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(intact));
-    file.write(QByteArray(int(file.size() - intact), '\xA5'));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 from = file.size() / 2 / 4096 * 4096;
+    QVERIFY(file.seek(from));
+    file.write(QByteArray(int(file.size() - from), '\xA5'));
     file.close();
 
     const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});

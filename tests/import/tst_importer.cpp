@@ -4,7 +4,6 @@
 
 #include "fixtures.h"
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -352,8 +351,6 @@ void TestImporter::testAFailureOfTheBankNamesItsCause()
 
     QVERIFY(fixtures::writeWorkbook(
         path(u"q.xlsx"_s), fixtures::questionLayout({Row{1, u"点"_s, u"问答"_s, u"题"_s}})));
-    // The new bank's pages: the schema, which must stay readable.
-    const qint64 intact = QFileInfo(m_bank->path()).size();
     for (int i = 0; i < 200; ++i)
         m_bank->add(0, QString(500, u'旧'));
     QuestionBank bank;
@@ -361,13 +358,14 @@ void TestImporter::testAFailureOfTheBankNamesItsCause()
     if (damage == u"read-only") {
         QVERIFY2(m_bank->reopenReadOnly(bank, &error), qPrintable(error));
     } else {
-        // Garbage over the pages of the table's tree, after the schema's
-        // pages the bank reads when it opens.
+        // Garbage over the later half of the file: pages of the table's
+        // tree, past the schema pages the bank reads when it opens.
         m_bank->bank().close();
         QFile file(m_bank->path());
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.seek(intact));
-        file.write(QByteArray(int(file.size() - intact), '\xA5'));
+        const qint64 from = file.size() / 2 / 4096 * 4096;
+        QVERIFY(file.seek(from));
+        file.write(QByteArray(int(file.size() - from), '\xA5'));
         file.close();
         QVERIFY2(bank.open(m_bank->path(), &error), qPrintable(error));
     }
