@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QUndoStack>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +52,7 @@ private slots:
     void testShowsAndSavesFormattingAndPictures();
     void testPicturesFromFileAndClipboard();
     void testRefusedPictureChangesNothing();
+    void testUndoOfADeletionBringsPicturesBack();
 
 private:
     QuestionEditor *openEditor();
@@ -197,6 +199,18 @@ void TestRichEditor::testRefusedPictureChangesNothing()
     QVERIFY(MessageBox::shown()[0].text.contains(u"不是 PNG、JPEG、GIF 或 BMP 图片"_s));
     QVERIFY(field(editor, QuestionTableModel::OptionA)->pictures().isEmpty());
     editor->close();
+}
+
+void TestRichEditor::testUndoOfADeletionBringsPicturesBack()
+{
+    const QuestionRich before = stored();
+    QString error;
+    QVERIFY2(m_model->deleteQuestionAt(0, &error), qPrintable(error));
+    QVERIFY(stored().isEmpty());
+    m_model->undoStack()->undo();
+    QCOMPARE(stored(), before);
+    m_model->undoStack()->redo();
+    QVERIFY(stored().isEmpty());
 }
 
 QTEST_MAIN(TestRichEditor)

@@ -176,7 +176,8 @@ private:
     // What undo and redo do to the bank and the rows shown.
     bool changeStored(qint64 id, const QuestionChanges &to, const QuestionChanges &expected,
                       const QString &what);
-    bool restoreStored(const Question &q, const QString &what);
+    // rich: the formatting and pictures the question had, put back with it.
+    bool restoreStored(const Question &q, const QuestionRich &rich, const QString &what);
     bool removeStored(qint64 id, const QString &what);
     // Applies written changes to the rows read so far.
     void updateCached(qint64 id, const QuestionChanges &changes);

@@ -42,11 +42,13 @@ bool QuestionTableModel::deleteQuestionAt(int row, QString *error)
     QString text;
     if (row != m_pendingRow && !writePending(&text))
         return fail(text);
+    // Its formatting and pictures go with it; undo puts them back.
+    const QuestionRich rich = this->rich(row);
     Question deleted;
     if (!m_bank.deleteQuestion(questionId(row), &text, &deleted))
         return fail(text);
     if (deleted.id != 0)
-        m_undoStack->push(new RowCommand(this, deleted, RowCommand::Deleted));
+        m_undoStack->push(new RowCommand(this, deleted, RowCommand::Deleted, rich));
     // The deleted row's own unwritten edits go with it.
     m_pending = {};
     m_pendingRow = -1;

@@ -43,9 +43,10 @@ void QuestionTableModel::EditCommand::redo()
 }
 
 QuestionTableModel::RowCommand::RowCommand(QuestionTableModel *model, const Question &question,
-                                           Kind kind)
+                                           Kind kind, const QuestionRich &rich)
     : m_model(model)
     , m_question(question)
+    , m_rich(rich)
     , m_kind(kind)
 {
 }
@@ -64,7 +65,7 @@ void QuestionTableModel::RowCommand::redo()
 
 void QuestionTableModel::RowCommand::apply(bool present, const QString &what)
 {
-    const bool ok = present ? m_model->restoreStored(m_question, what)
+    const bool ok = present ? m_model->restoreStored(m_question, m_rich, what)
                             : m_model->removeStored(m_question.id, what);
     if (!ok)
         setObsolete(true);
@@ -108,11 +109,15 @@ bool QuestionTableModel::changeStored(qint64 id, const QuestionChanges &to,
     return true;
 }
 
-bool QuestionTableModel::restoreStored(const Question &q, const QString &what)
+bool QuestionTableModel::restoreStored(const Question &q, const QuestionRich &rich,
+                                       const QString &what)
 {
     QString text;
     if (!m_bank.restoreQuestion(q, &text))
         return failed(what + text);
+    // The question is back either way; only its pictures or formats may fail.
+    if (!rich.isEmpty() && !m_bank.appendRich(q.id, rich, &text))
+        failed(what + text);
     if (!m_open)
         return true;
     // The rows are in id order but for new ones added in between: near enough.
