@@ -120,6 +120,11 @@ public:
     // with a search text only those where some shown text contains it (% and
     // _ are plain characters).
     std::optional<QList<qint64>> listedIds(const QString &searchText, QString *error) const;
+    // For the find dialog: by id, the questions whose texts (those of the
+    // grid, the type's name too) may contain text in any case, found through
+    // the search index; some may not. nullopt when the index cannot narrow
+    // them down (texts under three characters): then any may.
+    std::optional<QList<qint64>> idsThatMayContain(const QString &text) const;
     // The listed form of the questions with these ids, in no order; ids that
     // are gone are left out.
     std::optional<QList<ListedQuestion>> listedQuestions(const QList<qint64> &ids,

@@ -23,6 +23,25 @@ const std::initializer_list<QStringView> Derived{
     u"create index if not exists t_fixed on t (题型) where 固定组卷<>0",
     // The groupings by knowledge point, in the very expression they group by.
     u"create index if not exists t_point_type on t (coalesce(知识点,''),题型)",
+    // The search panel's index: every trigram of the texts it searches, no
+    // positions (the search checks its candidates with LIKE anyway). Kept in
+    // step with t by triggers, so every writer keeps it right.
+    u"create virtual table if not exists t_search using fts5("
+    u"题号,题干,A,B,C,D,E,F,答案,知识点,content='t',content_rowid='id',"
+    u"tokenize='trigram',detail='none',columnsize=0)",
+    u"create trigger if not exists t_search_insert after insert on t begin "
+    u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"(new.id,new.题号,new.题干,new.A,new.B,new.C,new.D,new.E,new.F,new.答案,new.知识点); end",
+    u"create trigger if not exists t_search_delete after delete on t begin "
+    u"insert into t_search (t_search,rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"('delete',old.id,old.题号,old.题干,old.A,old.B,old.C,old.D,old.E,old.F,old.答案,old.知识点);"
+    u" end",
+    u"create trigger if not exists t_search_update "
+    u"after update of id,题号,题干,A,B,C,D,E,F,答案,知识点 on t begin "
+    u"insert into t_search (t_search,rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"('delete',old.id,old.题号,old.题干,old.A,old.B,old.C,old.D,old.E,old.F,old.答案,old.知识点);"
+    u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"(new.id,new.题号,new.题干,new.A,new.B,new.C,new.D,new.E,new.F,new.答案,new.知识点); end",
     // The statistics groupings. A type code without a name is still counted,
     // under a name that says so; rows with equal first values come together.
     u"create view if not exists 题型数量 as "
@@ -46,9 +65,13 @@ const std::initializer_list<QStringView> Derived{
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
 constexpr QStringView CountDerived =
     u"select count(*) from sqlite_master where name in "
-    u"('t_type_fixed','t_fixed','t_point_type','题型数量','知识点数量','题型知识点数量',"
-    u"'知识点题型数量')";
-constexpr int DerivedCount = 7;
+    u"('t_type_fixed','t_fixed','t_point_type','t_search','t_search_insert','t_search_delete',"
+    u"'t_search_update','题型数量','知识点数量','题型知识点数量','知识点题型数量')";
+constexpr int DerivedCount = 11;
+// Whether the search index exists: made anew, it is filled from t.
+constexpr QStringView HasSearchIndex =
+    u"select exists (select 1 from sqlite_master where name='t_search')";
+constexpr QStringView RebuildSearchIndex = u"insert into t_search (t_search) values ('rebuild')";
 // Other tools leave the flag unset; the reads take only 0 and 1.
 constexpr QStringView HasUnsetFlags = u"select exists (select 1 from t where 固定组卷 is null)";
 constexpr QStringView ClearUnsetFlags = u"update t set 固定组卷=0 where 固定组卷 is null";
@@ -67,6 +90,7 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"create table tmlx (编号 integer primary key,类型 text not null)",
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
     },
+    {},
 }};
 
 bool run(QSqlQuery &query, QStringView statement, QString *error)
@@ -84,6 +108,17 @@ bool runAll(QSqlQuery &query, std::initializer_list<QStringView> statements, QSt
             return false;
     }
     return true;
+}
+
+// Derived, and the search index filled once when it is new: this is where an
+// existing bank gets it (about half a minute for a million questions).
+bool runDerived(QSqlQuery &query, QString *error)
+{
+    if (!run(query, HasSearchIndex, error) || !query.next())
+        return false;
+    const bool hadIndex = query.value(0).toBool();
+    query.finish();
+    return runAll(query, Derived, error) && (hadIndex || run(query, RebuildSearchIndex, error));
 }
 
 // Runs change in one transaction that holds the write lock from its start:
@@ -114,7 +149,7 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
             if (!runAll(query, Steps[std::size_t(step)], error))
                 return false;
         }
-        if (!runAll(query, Derived, error))
+        if (!runDerived(query, error))
             return false;
         const QString setVersion =
             Sql::WriteSchemaVersionPrefix.toString() + QString::number(CurrentVersion);
@@ -141,6 +176,6 @@ bool Schema::completeHandMade(QSqlDatabase &db, QString *error)
     if (!lacking)
         return true;
     return inTransaction(db, error, [&](QSqlQuery &query) {
-        return runAll(query, Derived, error) && run(query, ClearUnsetFlags, error);
+        return runDerived(query, error) && run(query, ClearUnsetFlags, error);
     });
 }

@@ -76,6 +76,25 @@ inline constexpr QStringView ViewIdsMatching =
     u"t.D like :p escape '\\' or t.E like :p escape '\\' or t.F like :p escape '\\' or "
     u"t.答案 like :p escape '\\' or t.知识点 like :p escape '\\' or tmlx.类型 like :p escape '\\' "
     u"order by t.id";
+// The same rows through the search index: ?2 is an FTS5 query of the text's
+// trigrams, which finds every row that may match; the LIKE of ViewIdsMatching
+// (?1) then decides. The type names are few and searched as before.
+inline constexpr QStringView ViewIdsMatchingIndexed =
+    u"select t.id from t join tmlx on t.题型=tmlx.编号 where "
+    u"t.id in (select rowid from t_search where t_search match ?2) and ("
+    u"t.题号 like ?1 escape '\\' or t.题干 like ?1 escape '\\' or "
+    u"t.A like ?1 escape '\\' or t.B like ?1 escape '\\' or t.C like ?1 escape '\\' or "
+    u"t.D like ?1 escape '\\' or t.E like ?1 escape '\\' or t.F like ?1 escape '\\' or "
+    u"t.答案 like ?1 escape '\\' or t.知识点 like ?1 escape '\\') "
+    u"union select t.id from tmlx cross join t on t.题型=tmlx.编号 "
+    u"where tmlx.类型 like ?1 escape '\\' order by 1";
+// ?1 as in ViewIdsMatchingIndexed: the rows whose texts may contain the text.
+inline constexpr QStringView SearchIndexCandidates =
+    u"select rowid from t_search where t_search match ?1";
+inline constexpr QStringView TypeNames = u"select 编号,类型 from tmlx";
+inline constexpr QStringView IdsOfType = u"select id from t where 题型=?1";
+inline constexpr QStringView HasSearchIndex =
+    u"select count(*) from sqlite_master where name='t_search'";
 // ?1 is a JSON array of ids. A left join keeps every row asked for: those of a
 // draw, and one whose type was just edited.
 inline constexpr QStringView ViewRowsByIds =

@@ -102,7 +102,7 @@ void TestQuestionBank::testCreateMakesAnEmptyBankOfTheCurrentVersion()
     QString error;
     QCOMPARE(f.bank().countAllPerType(&error), Counts{});
     QCOMPARE(f.bank().listedIds({}, &error), QList<qint64>{});
-    QCOMPARE(peek(f.path(), QStringLiteral("pragma user_version")).toInt(), 1);
+    QCOMPARE(peek(f.path(), QStringLiteral("pragma user_version")).toInt(), Schema::CurrentVersion);
     QCOMPARE(peek(f.path(), QStringLiteral("select group_concat(类型,',') from tmlx order by 编号"))
                  .toString(),
              QStringLiteral("单选,多选,判断,问答"));
@@ -162,7 +162,8 @@ void TestQuestionBank::testOpenRejectsWhatIsNotABank_data()
     QTest::newRow("zero bytes") << QByteArray("", 0)
                                 << QStringLiteral("tkb.mdb 不是有效的题库文件：缺少表 t");
     QTest::newRow("newer version")
-        << newer << QStringLiteral("tkb.mdb 的题库版本 9 比本程序（版本 1）新");
+        << newer
+        << QStringLiteral("tkb.mdb 的题库版本 9 比本程序（版本 %1）新").arg(Schema::CurrentVersion);
 }
 
 void TestQuestionBank::testOpenRejectsWhatIsNotABank()
