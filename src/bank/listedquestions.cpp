@@ -44,6 +44,29 @@ QString trigramQuery(const QString &text)
     return trigrams.join(u' ');
 }
 
+// The ids come in a few runs, each sorted: one per type and flag, from the
+// type index. Merging the runs is several times quicker than sorting.
+void mergeSortedRuns(QList<qint64> &ids)
+{
+    QList<qsizetype> bounds{0};
+    for (qsizetype i = 1; i < ids.size(); ++i) {
+        if (ids[i] < ids[i - 1])
+            bounds.append(i);
+    }
+    bounds.append(ids.size());
+    while (bounds.size() > 2) {
+        QList<qsizetype> merged{0};
+        for (qsizetype r = 0; r + 2 < bounds.size(); r += 2) {
+            std::inplace_merge(ids.begin() + bounds[r], ids.begin() + bounds[r + 1],
+                               ids.begin() + bounds[r + 2]);
+            merged.append(bounds[r + 2]);
+        }
+        if (merged.last() != ids.size())
+            merged.append(ids.size());
+        bounds = std::move(merged);
+    }
+}
+
 bool hasSearchIndex(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -65,7 +88,7 @@ std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
     }
     auto ids = BankSql::readIds(database(), Sql::ViewIds, {}, error);
     if (ids)
-        std::sort(ids->begin(), ids->end());
+        mergeSortedRuns(*ids);
     return ids;
 }
 
