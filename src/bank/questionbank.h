@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,8 +89,10 @@ public:
     // one made by hand gets what it lacks (or is refused when it cannot).
     // A writable bank is switched to WAL, so that readers never wait for an
     // import. A read-only file opens for reading; writes then fail with
-    // SQLite's text.
-    bool open(const QString &path, QString *error);
+    // SQLite's text. An upgrade that takes long (a bank of a million questions
+    // gets its search index in half a minute) tells progress its percentage.
+    bool open(const QString &path, QString *error,
+              const std::function<void(int percent)> &progress = {});
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
@@ -171,6 +174,8 @@ private:
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
     int m_failureCode = 0;
+    // The progress of the open under way.
+    std::function<void(int)> m_openProgress;
 };
 
 // One state of the bank for several reads, so that a change another process

@@ -71,7 +71,10 @@ constexpr int DerivedCount = 11;
 // Whether the search index exists: made anew, it is filled from t.
 constexpr QStringView HasSearchIndex =
     u"select exists (select 1 from sqlite_master where name='t_search')";
-constexpr QStringView RebuildSearchIndex = u"insert into t_search (t_search) values ('rebuild')";
+constexpr QStringView IdRange = u"select min(id),max(id) from t";
+constexpr QStringView FillSearchIndex =
+    u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) "
+    u"select id,题号,题干,A,B,C,D,E,F,答案,知识点 from t where id between ? and ?";
 // Other tools leave the flag unset; the reads take only 0 and 1.
 constexpr QStringView HasUnsetFlags = u"select exists (select 1 from t where 固定组卷 is null)";
 constexpr QStringView ClearUnsetFlags = u"update t set 固定组卷=0 where 固定组卷 is null";
@@ -110,15 +113,46 @@ bool runAll(QSqlQuery &query, std::initializer_list<QStringView> statements, QSt
     return true;
 }
 
+// Fills a new search index from t, a slice of ids at a time so that progress
+// can be shown: half a minute for a million questions.
+bool fillSearchIndex(QSqlQuery &query, QString *error, const Schema::Progress &progress)
+{
+    if (!run(query, IdRange, error) || !query.next())
+        return false;
+    const bool empty = query.value(0).isNull();
+    const qint64 first = query.value(0).toLongLong();
+    const qint64 last = query.value(1).toLongLong();
+    query.finish();
+    if (empty)
+        return true;
+    constexpr int Slices = 100;
+    const qint64 slice = (last - first) / Slices + 1;
+    if (!query.prepare(FillSearchIndex.toString())) {
+        BankSql::setError(error, BankSql::errorText(query.lastError()));
+        return false;
+    }
+    for (int i = 0; i < Slices; ++i) {
+        query.bindValue(0, first + i * slice);
+        query.bindValue(1, first + (i + 1) * slice - 1);
+        if (!query.exec()) {
+            BankSql::setError(error, BankSql::errorText(query.lastError()));
+            return false;
+        }
+        if (progress)
+            progress(i + 1);
+    }
+    return true;
+}
+
 // Derived, and the search index filled once when it is new: this is where an
-// existing bank gets it (about half a minute for a million questions).
-bool runDerived(QSqlQuery &query, QString *error)
+// existing bank gets it.
+bool runDerived(QSqlQuery &query, QString *error, const Schema::Progress &progress)
 {
     if (!run(query, HasSearchIndex, error) || !query.next())
         return false;
     const bool hadIndex = query.value(0).toBool();
     query.finish();
-    return runAll(query, Derived, error) && (hadIndex || run(query, RebuildSearchIndex, error));
+    return runAll(query, Derived, error) && (hadIndex || fillSearchIndex(query, error, progress));
 }
 
 // Runs change in one transaction that holds the write lock from its start:
@@ -136,7 +170,7 @@ template <typename Change> bool inTransaction(QSqlDatabase &db, QString *error, 
 
 } // namespace
 
-bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
+bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error, const Progress &progress)
 {
     if (fromVersion < 0 || fromVersion > CurrentVersion) {
         BankSql::setError(error, QStringLiteral("无法升级版本 %1 的题库").arg(fromVersion));
@@ -149,7 +183,7 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
             if (!runAll(query, Steps[std::size_t(step)], error))
                 return false;
         }
-        if (!runDerived(query, error))
+        if (!runDerived(query, error, progress))
             return false;
         const QString setVersion =
             Sql::WriteSchemaVersionPrefix.toString() + QString::number(CurrentVersion);
@@ -157,7 +191,7 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
     });
 }
 
-bool Schema::completeHandMade(QSqlDatabase &db, QString *error)
+bool Schema::completeHandMade(QSqlDatabase &db, QString *error, const Progress &progress)
 {
     bool lacking = false;
     {
@@ -176,6 +210,6 @@ bool Schema::completeHandMade(QSqlDatabase &db, QString *error)
     if (!lacking)
         return true;
     return inTransaction(db, error, [&](QSqlQuery &query) {
-        return runDerived(query, error) && run(query, ClearUnsetFlags, error);
+        return runDerived(query, error, progress) && run(query, ClearUnsetFlags, error);
     });
 }

@@ -46,13 +46,37 @@ QList<qint64> scanned(const QString &path, const QString &text)
     });
 }
 
+// The empty text lists every row: ids read type by type must come back in order.
 const QStringList SearchTexts{
-    u"a"_s,      u"题"_s,      u"ab"_s,     u"地球"_s,         u"abc"_s,
-    u"ABC"_s,    u"地球是"_s,  u"是圆的"_s, u"100%"_s,         u"%"_s,
-    u"_"_s,      u"a_c"_s,     u"50%_"_s,   u"\""_s,           u"say \"hi\""_s,
-    u"'s"_s,     u"it's ok"_s, u"\\"_s,     u"a\\b"_s,         u"😀😀"_s,
-    u"😀😀😀"_s,    u"判断"_s,    u"知识点"_s, u"不存在的文字"_s, u"地球是圆的，月亮绕着地球转"_s,
-    u"Straße"_s, u"STRASSE"_s, u"É"_s,
+    QString(),
+    u"a"_s,
+    u"题"_s,
+    u"ab"_s,
+    u"地球"_s,
+    u"abc"_s,
+    u"ABC"_s,
+    u"地球是"_s,
+    u"是圆的"_s,
+    u"100%"_s,
+    u"%"_s,
+    u"_"_s,
+    u"a_c"_s,
+    u"50%_"_s,
+    u"\""_s,
+    u"say \"hi\""_s,
+    u"'s"_s,
+    u"it's ok"_s,
+    u"\\"_s,
+    u"a\\b"_s,
+    u"😀😀"_s,
+    u"😀😀😀"_s,
+    u"判断"_s,
+    u"知识点"_s,
+    u"不存在的文字"_s,
+    u"地球是圆的，月亮绕着地球转"_s,
+    u"Straße"_s,
+    u"STRASSE"_s,
+    u"É"_s,
 };
 
 Question question(int type, const QString &stem, const QString &a = {}, const QString &point = {})
@@ -108,6 +132,7 @@ void TestSearchIndex::testIndexAgreesWithTheScanAfterEveryWrite()
     const qint64 percent = f.add(question(0, u"增长了 100% 吗"_s, u"a_c 或 50%_"_s));
     const qint64 quotes = f.add(question(3, u"He said: say \"hi\", it's ok"_s, u"a\\b"_s));
     f.add(question(1, u"abcABC 😀😀😀"_s, u"Straße"_s, u"É 知识点2"_s));
+    f.add(2, u"固定的地球是圆的"_s, true);
     f.add(question(7, u"类型没有名字的地球是圆的"_s)); // not listed
     compareAll(f, "appending");
 
@@ -166,7 +191,11 @@ void TestSearchIndex::testBankWithoutTheIndexGetsItOnOpen()
         QVERIFY2(runOnBank(f.path(), statement, &error), qPrintable(error));
     }
     QString error;
-    QVERIFY2(f.bank().open(f.path(), &error), qPrintable(error));
+    QList<int> progress;
+    QVERIFY2(f.bank().open(f.path(), &error, [&](int percent) { progress << percent; }),
+             qPrintable(error));
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    QCOMPARE(progress.value(progress.size() - 1), 100);
     QCOMPARE(f.bank().listedIds(u"是圆的"_s, &error), (QList<qint64>{1, 2}));
     compareAll(f, "opening");
 }
