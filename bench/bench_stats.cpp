@@ -53,7 +53,11 @@ int main(int argc, char *argv[])
 
     const int rounds = 5;
     StatisticsDialog dialog(bank);
-    auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("cbb_mode"));
+    auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("groupingBox"));
+    if (!mode) {
+        std::fprintf(stderr, "the dialog has no grouping box\n");
+        return 1;
+    }
     for (int grouping = 0; grouping < 4; ++grouping) {
         QElapsedTimer timer;
         timer.start();
