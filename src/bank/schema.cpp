@@ -42,35 +42,54 @@ const std::initializer_list<QStringView> Derived{
     u"('delete',old.id,old.题号,old.题干,old.A,old.B,old.C,old.D,old.E,old.F,old.答案,old.知识点);"
     u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
     u"(new.id,new.题号,new.题干,new.A,new.B,new.C,new.D,new.E,new.F,new.答案,new.知识点); end",
+    // The number of questions per knowledge point and type, kept by triggers:
+    // the statistics read these few rows instead of every question.
+    u"create table if not exists t_counts (题型 integer not null,知识点 text not null,"
+    u"数量 integer not null,primary key (知识点,题型)) without rowid",
+    u"create trigger if not exists t_counts_insert after insert on t begin "
+    u"insert into t_counts values (new.题型,coalesce(new.知识点,''),1) "
+    u"on conflict (知识点,题型) do update set 数量=数量+1; end",
+    u"create trigger if not exists t_counts_delete after delete on t begin "
+    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and 题型=old.题型;"
+    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=old.题型 and 数量=0; end",
+    u"create trigger if not exists t_counts_update after update of 题型,知识点 on t begin "
+    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and 题型=old.题型;"
+    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=old.题型 and 数量=0;"
+    u"insert into t_counts values (new.题型,coalesce(new.知识点,''),1) "
+    u"on conflict (知识点,题型) do update set 数量=数量+1; end",
     // The statistics groupings. A type code without a name is still counted,
     // under a name that says so; rows with equal first values come together.
     u"create view if not exists 题型数量 as "
-    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
-    u"from t left join tmlx on t.题型=tmlx.编号 group by t.题型 order by t.题型",
+    u"select coalesce(tmlx.类型,'（未知题型 '||c.题型||'）') as 题型,sum(c.数量) as 数量 "
+    u"from t_counts as c left join tmlx on c.题型=tmlx.编号 group by c.题型 order by c.题型",
     u"create view if not exists 知识点数量 as "
-    u"select coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
-    u"from t group by coalesce(t.知识点,'') order by coalesce(t.知识点,'')",
+    u"select c.知识点 as 知识点,sum(c.数量) as 数量 "
+    u"from t_counts as c group by c.知识点 order by c.知识点",
     u"create view if not exists 题型知识点数量 as "
-    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,"
-    u"coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
-    u"from t left join tmlx on t.题型=tmlx.编号 "
-    u"group by t.题型,coalesce(t.知识点,'') order by t.题型,coalesce(t.知识点,'')",
+    u"select coalesce(tmlx.类型,'（未知题型 '||c.题型||'）') as 题型,c.知识点 as 知识点,"
+    u"c.数量 as 数量 from t_counts as c left join tmlx on c.题型=tmlx.编号 "
+    u"order by c.题型,c.知识点",
     u"create view if not exists 知识点题型数量 as "
-    u"select coalesce(t.知识点,'') as 知识点,"
-    u"coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
-    u"from t left join tmlx on t.题型=tmlx.编号 "
-    u"group by coalesce(t.知识点,''),t.题型 order by coalesce(t.知识点,''),t.题型",
+    u"select c.知识点 as 知识点,coalesce(tmlx.类型,'（未知题型 '||c.题型||'）') as 题型,"
+    u"c.数量 as 数量 from t_counts as c left join tmlx on c.题型=tmlx.编号 "
+    u"order by c.知识点,c.题型",
 };
 
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
 constexpr QStringView CountDerived =
     u"select count(*) from sqlite_master where name in "
     u"('t_type_fixed','t_fixed','t_point_type','t_search','t_search_insert','t_search_delete',"
-    u"'t_search_update','题型数量','知识点数量','题型知识点数量','知识点题型数量')";
-constexpr int DerivedCount = 11;
-// Whether the search index exists: made anew, it is filled from t.
+    u"'t_search_update','t_counts','t_counts_insert','t_counts_delete','t_counts_update',"
+    u"'题型数量','知识点数量','题型知识点数量','知识点题型数量')";
+constexpr int DerivedCount = 15;
+// Which of the tables kept by triggers exist: made anew, they are filled from t.
 constexpr QStringView HasSearchIndex =
     u"select exists (select 1 from sqlite_master where name='t_search')";
+constexpr QStringView HasCounts =
+    u"select exists (select 1 from sqlite_master where name='t_counts')";
+constexpr QStringView FillCounts =
+    u"insert into t_counts select 题型,coalesce(知识点,''),count(*) from t "
+    u"group by coalesce(知识点,''),题型";
 constexpr QStringView IdRange = u"select min(id),max(id) from t";
 constexpr QStringView FillSearchIndex =
     u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) "
@@ -93,7 +112,13 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"create table tmlx (编号 integer primary key,类型 text not null)",
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
     },
-    {},
+    // The groupings now read t_counts; Derived makes them anew.
+    {
+        u"drop view if exists 题型数量",
+        u"drop view if exists 知识点数量",
+        u"drop view if exists 题型知识点数量",
+        u"drop view if exists 知识点题型数量",
+    },
 }};
 
 bool run(QSqlQuery &query, QStringView statement, QString *error)
@@ -144,15 +169,19 @@ bool fillSearchIndex(QSqlQuery &query, QString *error, const Schema::Progress &p
     return true;
 }
 
-// Derived, and the search index filled once when it is new: this is where an
-// existing bank gets it.
+// Derived, and the tables kept by triggers filled once when they are new:
+// this is where an existing bank gets them.
 bool runDerived(QSqlQuery &query, QString *error, const Schema::Progress &progress)
 {
     if (!run(query, HasSearchIndex, error) || !query.next())
         return false;
     const bool hadIndex = query.value(0).toBool();
+    if (!run(query, HasCounts, error) || !query.next())
+        return false;
+    const bool hadCounts = query.value(0).toBool();
     query.finish();
-    return runAll(query, Derived, error) && (hadIndex || fillSearchIndex(query, error, progress));
+    return runAll(query, Derived, error) && (hadCounts || run(query, FillCounts, error)) &&
+           (hadIndex || fillSearchIndex(query, error, progress));
 }
 
 // Runs change in one transaction that holds the write lock from its start:

@@ -1,5 +1,6 @@
-// The search through the trigram index against a plain reading of every row:
-// after each kind of write, every search text must find the same rows.
+// What triggers keep beside t against plain readings of every row: after each
+// kind of write, every search text must find the same rows through the
+// trigram index, and the statistics must count the same.
 
 #include "bank/questionbank.h"
 #include "bank/schema.h"
@@ -7,6 +8,7 @@
 #include "import/fixtures.h"
 #include "import/importer.h"
 
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,34 @@ QList<qint64> scanned(const QString &path, const QString &text)
 }
 
 // The empty text lists every row: ids read type by type must come back in order.
+// The four groupings counted over every row.
+const QStringList Groupings{
+    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）'),count(*) from t "
+    u"left join tmlx on t.题型=tmlx.编号 group by t.题型 order by t.题型"_s,
+    u"select coalesce(知识点,''),count(*) from t group by 1 order by 1"_s,
+    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）'),coalesce(t.知识点,''),count(*) "
+    u"from t left join tmlx on t.题型=tmlx.编号 group by t.题型,2 order by t.题型,2"_s,
+    u"select coalesce(t.知识点,''),coalesce(tmlx.类型,'（未知题型 '||t.题型||'）'),count(*) "
+    u"from t left join tmlx on t.题型=tmlx.编号 group by 1,t.题型 order by 1,t.题型"_s,
+};
+
+QList<QStringList> counted(const QString &path, const QString &statement)
+{
+    return withBankConnection(path, [&](QSqlDatabase &db) {
+        QList<QStringList> rows;
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(statement))
+            return rows;
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c).toString();
+            rows << row;
+        }
+        return rows;
+    });
+}
+
 const QStringList SearchTexts{
     QString(),
     u"a"_s,
@@ -93,20 +123,20 @@ Question question(int type, const QString &stem, const QString &a = {}, const QS
 
 } // namespace
 
-class TestSearchIndex : public QObject
+class TestDerivedTables : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void testIndexAgreesWithTheScanAfterEveryWrite();
-    void testBankWithoutTheIndexGetsItOnOpen();
+    void testAgreeWithPlainReadingsAfterEveryWrite();
+    void testOlderBankGetsThemFilledOnOpen();
 
 private:
     // Every search text, and the index's own check against t.
     void compareAll(BankFixture &f, const char *after);
 };
 
-void TestSearchIndex::compareAll(BankFixture &f, const char *after)
+void TestDerivedTables::compareAll(BankFixture &f, const char *after)
 {
     for (const QString &text : SearchTexts) {
         QString error;
@@ -116,6 +146,14 @@ void TestSearchIndex::compareAll(BankFixture &f, const char *after)
             QFAIL(qPrintable(u"after %1, \"%2\": index and scan disagree"_s.arg(
                 QString::fromUtf8(after), text)));
     }
+    for (int grouping = 0; grouping < int(Groupings.size()); ++grouping) {
+        QString error;
+        const auto table = f.bank().openStatistics(grouping, &error);
+        QVERIFY2(table, qPrintable(error));
+        if (table->rows != counted(f.path(), Groupings[grouping]))
+            QFAIL(qPrintable(u"after %1, grouping %2: the counts differ"_s.arg(
+                QString::fromUtf8(after), StatisticsQueryNames[std::size_t(grouping)])));
+    }
     QString error;
     QVERIFY2(runOnBank(f.path(),
                        u"insert into t_search (t_search,rank) values ('integrity-check',1)"_s,
@@ -123,7 +161,7 @@ void TestSearchIndex::compareAll(BankFixture &f, const char *after)
              qPrintable(u"after "_s + QString::fromUtf8(after) + u": "_s + error));
 }
 
-void TestSearchIndex::testIndexAgreesWithTheScanAfterEveryWrite()
+void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -167,6 +205,7 @@ void TestSearchIndex::testIndexAgreesWithTheScanAfterEveryWrite()
     // Another program's write, straight to t.
     QVERIFY(runOnBank(f.path(), u"update t set A='地球是圆的' where 题型=1"_s));
     QVERIFY(runOnBank(f.path(), u"update t set id=100 where id=1"_s));
+    QVERIFY(runOnBank(f.path(), u"update t set 题型=3,知识点=null where 题型=2"_s));
     compareAll(f, "another program's writes");
 
     QVERIFY2(f.bank().clearBank(&error), qPrintable(error));
@@ -175,7 +214,7 @@ void TestSearchIndex::testIndexAgreesWithTheScanAfterEveryWrite()
     compareAll(f, "appending after clearing");
 }
 
-void TestSearchIndex::testBankWithoutTheIndexGetsItOnOpen()
+void TestDerivedTables::testOlderBankGetsThemFilledOnOpen()
 {
     BankFixture f;
     QVERIFY(f.setUp());
@@ -186,6 +225,8 @@ void TestSearchIndex::testBankWithoutTheIndexGetsItOnOpen()
     for (const QString &statement :
          {u"drop trigger t_search_insert"_s, u"drop trigger t_search_delete"_s,
           u"drop trigger t_search_update"_s, u"drop table t_search"_s,
+          u"drop trigger t_counts_insert"_s, u"drop trigger t_counts_delete"_s,
+          u"drop trigger t_counts_update"_s, u"drop table t_counts"_s,
           u"pragma user_version=%1"_s.arg(Schema::CurrentVersion - 1)}) {
         QString error;
         QVERIFY2(runOnBank(f.path(), statement, &error), qPrintable(error));
@@ -200,5 +241,5 @@ void TestSearchIndex::testBankWithoutTheIndexGetsItOnOpen()
     compareAll(f, "opening");
 }
 
-QTEST_GUILESS_MAIN(TestSearchIndex)
-#include "tst_searchindex.moc"
+QTEST_GUILESS_MAIN(TestDerivedTables)
+#include "tst_derivedtables.moc"
