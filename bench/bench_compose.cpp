@@ -196,7 +196,7 @@ int main(int argc, char *argv[])
     QRandomGenerator random(1);
     QuestionSelection selection(bank, ini, random);
     timer.start();
-    if (!selection.loadFixedCounts(&error))
+    if (!selection.prepare(&error))
         return 1;
     std::printf("the draw alone: countFixedPerType %.1f ms", milliseconds(timer));
     for (QuestionType type : AllQuestionTypes) {

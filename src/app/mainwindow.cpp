@@ -156,6 +156,7 @@ void MainWindow::attachModel()
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this,
             &MainWindow::updateQuestionCount);
     updateQuestionCount();
+    attachEditActions();
     showFirstRow();
 }
 
@@ -188,6 +189,7 @@ void MainWindow::buildWindow()
 
     buildStatusBar();
     addShortcuts();
+    addEditActions();
     setTabOrder(m_searchPanel, m_grid);
     setTabOrder(m_grid, m_buttons.constFirst());
     for (qsizetype i = 1; i < m_buttons.size(); ++i)

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QUndoStack>
 
 void MainWindow::reopenModel()
 {
@@ -108,6 +109,8 @@ void MainWindow::importWorkbook()
     QApplication::restoreOverrideCursor();
 
     const QString name = QFileInfo(file).fileName();
+    if (result.ok && emptyFirst)
+        m_model->undoStack()->clear();
     if (result.ok) {
         MessageBox::showResult(this, importSuccessMessage(result.count) +
                                          (result.skipped > 0
@@ -173,6 +176,9 @@ void MainWindow::clearBank()
                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     runBankCommand(&QuestionBank::clearBank, QStringLiteral("已清空题库"));
+    // The steps refer to questions that are gone.
+    if (m_model)
+        m_model->undoStack()->clear();
 }
 
 void MainWindow::clearFixedFlags()

@@ -73,6 +73,35 @@ const std::initializer_list<QStringView> Derived{
     u"select c.知识点 as 知识点,coalesce(tmlx.类型,'（未知题型 '||c.题型||'）') as 题型,"
     u"c.数量 as 数量 from t_counts as c left join tmlx on c.题型=tmlx.编号 "
     u"order by c.知识点,c.题型",
+    // Paper history: every composed paper with what reprinting it needs, so
+    // that it prints the same after its questions were edited or deleted.
+    u"create table if not exists papers ("
+    u"id integer primary key autoincrement,"
+    u"created text not null,title text not null,seed integer not null,"
+    u"settings blob not null,versions integer not null,answer_key integer not null,"
+    u"question_count integer not null)",
+    // One row per printed question: its section as printed and its texts.
+    // option_order lists the bank's option letters in printed order ("CABD").
+    u"create table if not exists paper_questions ("
+    u"paper_id integer not null,version integer not null,section integer not null,"
+    u"position integer not null,type integer not null,score integer not null,"
+    u"question_id integer not null,题干 text,A text,B text,C text,D text,E text,F text,"
+    u"答案 text,解析 text,option_order text not null,"
+    u"primary key (paper_id,version,section,position)) without rowid",
+    // Usage counts and recent use look questions up by id.
+    u"create index if not exists paper_questions_question on paper_questions "
+    u"(question_id,paper_id)",
+    // Knowledge-point quotas: of a type's random count, so many from a point.
+    u"create table if not exists quotas ("
+    u"type integer not null,point text not null,count integer not null check (count>0),"
+    u"primary key (type,point))",
+    u"create view if not exists 使用次数 as "
+    u"select t.id as 编号,coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,"
+    u"coalesce(t.知识点,'') as 知识点,t.题干 as 题干,u.uses as 使用次数 "
+    u"from (select question_id,count(distinct paper_id) as uses from paper_questions "
+    u"group by question_id) as u "
+    u"join t on t.id=u.question_id left join tmlx on t.题型=tmlx.编号 "
+    u"order by u.uses desc,t.id",
 };
 
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
@@ -80,8 +109,9 @@ constexpr QStringView CountDerived =
     u"select count(*) from sqlite_master where name in "
     u"('t_type_fixed','t_fixed','t_point_type','t_search','t_search_insert','t_search_delete',"
     u"'t_search_update','t_counts','t_counts_insert','t_counts_delete','t_counts_update',"
-    u"'题型数量','知识点数量','题型知识点数量','知识点题型数量')";
-constexpr int DerivedCount = 15;
+    u"'题型数量','知识点数量','题型知识点数量','知识点题型数量','papers','paper_questions',"
+    u"'paper_questions_question','quotas','使用次数')";
+constexpr int DerivedCount = 20;
 // Which of the tables kept by triggers exist: made anew, they are filled from t.
 constexpr QStringView HasSearchIndex =
     u"select exists (select 1 from sqlite_master where name='t_search')";
@@ -112,6 +142,7 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"create table tmlx (编号 integer primary key,类型 text not null)",
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
     },
+    {}, // paper history and quotas, all in Derived
     // The groupings now read t_counts; Derived makes them anew.
     {
         u"drop view if exists 题型数量",

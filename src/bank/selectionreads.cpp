@@ -84,3 +84,53 @@ std::optional<QList<Question>> QuestionBank::questions(std::optional<int> type,
     query.bindValue(u":point"_s, point ? QVariant(*point) : QVariant());
     return readQuestions(query, prepared, error);
 }
+
+std::optional<QList<qint64>> QuestionBank::candidateIdsOfPoint(int type, const QString &point,
+                                                               QString *error) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    const bool prepared = query.prepare(Sql::SelectCandidateIdsOfPoint.toString());
+    query.addBindValue(point.isNull() ? QStringLiteral("") : point);
+    query.addBindValue(type);
+    if (!prepared || !query.exec()) {
+        setError(error, BankSql::errorText(query.lastError()));
+        return std::nullopt;
+    }
+    QList<qint64> ids;
+    while (query.next())
+        ids.append(query.value(0).toLongLong());
+    return ids;
+}
+
+std::optional<QHash<qint64, qint64>> QuestionBank::recentUses(int papers, QString *error) const
+{
+    QHash<qint64, qint64> uses;
+    if (papers < 1)
+        return uses;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    const bool prepared = query.prepare(Sql::SelectRecentUses.toString());
+    query.addBindValue(papers);
+    if (!prepared || !query.exec()) {
+        setError(error, BankSql::errorText(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next())
+        uses.insert(query.value(0).toLongLong(), query.value(1).toLongLong());
+    return uses;
+}
+
+std::optional<QList<Quota>> QuestionBank::quotas(QString *error) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(Sql::SelectQuotas.toString())) {
+        setError(error, BankSql::errorText(query.lastError()));
+        return std::nullopt;
+    }
+    QList<Quota> quotas;
+    while (query.next())
+        quotas.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()});
+    return quotas;
+}

@@ -43,7 +43,13 @@ inline constexpr QStringView CountAllPerType =
 inline constexpr QStringView AppendQuestion =
     u"insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-inline constexpr QStringView DeleteQuestion = u"delete from t where id=?";
+inline constexpr QStringView DeleteQuestion =
+    u"delete from t where id=? returning " QINGHE_QUESTION_FIELDS;
+// Every field, the id included, for putting a deleted question back.
+inline constexpr QStringView RestoreQuestion =
+    u"insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
+    u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView QuestionExists = u"select exists (select 1 from t where id=?)";
 
 // --- Reads for a paper ---
 // Ordered by id so that a seeded draw repeats on the same bank.
@@ -59,6 +65,15 @@ inline constexpr QStringView SelectQuestionsByIds =
 inline constexpr QStringView SelectQuestionsFiltered =
     u"select " QINGHE_QUESTION_FIELDS u" from t where (:type is null or t.题型=:type) "
     u"and (:point is null or t.知识点=:point) order by t.id";
+// The candidates of one knowledge point, '' standing for none.
+inline constexpr QStringView SelectCandidateIdsOfPoint =
+    u"select id from t where coalesce(知识点,'')=? and 题型=? and 固定组卷=0 order by id";
+// ?1 is how many of the newest papers count as recent.
+inline constexpr QStringView SelectRecentUses =
+    u"select question_id,max(paper_id) from paper_questions where paper_id in "
+    u"(select id from papers order by id desc limit ?) group by question_id";
+inline constexpr QStringView SelectQuotas =
+    u"select type,point,count from quotas order by type,point";
 // A read snapshot over several statements; a savepoint nests inside the import's transaction.
 inline constexpr QStringView BeginSnapshot = u"savepoint snapshot";
 inline constexpr QStringView EndSnapshot = u"release snapshot";
@@ -101,11 +116,24 @@ inline constexpr QStringView ViewRowsByIds =
     u"select " QINGHE_QUESTION_FIELDS u",tmlx.类型 from t left join tmlx on t.题型=tmlx.编号 "
     u"where t.id in (select value from json_each(?))";
 // A null parameter leaves its field as it is, so an edit writes only what changed.
+// The :x… parameters, when not null, are the values the row must still hold;
+// a null field equals the empty text there.
 inline constexpr QStringView UpdateQuestion =
     u"update t set 题号=ifnull(:n,题号),题干=ifnull(:s,题干),A=ifnull(:a,A),B=ifnull(:b,B),"
     u"C=ifnull(:c,C),D=ifnull(:d,D),E=ifnull(:e,E),F=ifnull(:f,F),答案=ifnull(:ans,答案),"
-    u"固定组卷=ifnull(:fixed,固定组卷),知识点=ifnull(:point,知识点),题型=ifnull(:type,题型) "
-    u"where id=:id";
+    u"固定组卷=ifnull(:fixed,固定组卷),知识点=ifnull(:point,知识点),题型=ifnull(:type,题型),"
+    u"解析=ifnull(:why,解析),出处=ifnull(:src,出处) "
+    u"where id=:id "
+    u"and ifnull(题号,'')=ifnull(:xn,ifnull(题号,'')) and "
+    u"ifnull(题干,'')=ifnull(:xs,ifnull(题干,'')) "
+    u"and ifnull(A,'')=ifnull(:xa,ifnull(A,'')) and ifnull(B,'')=ifnull(:xb,ifnull(B,'')) "
+    u"and ifnull(C,'')=ifnull(:xc,ifnull(C,'')) and ifnull(D,'')=ifnull(:xd,ifnull(D,'')) "
+    u"and ifnull(E,'')=ifnull(:xe,ifnull(E,'')) and ifnull(F,'')=ifnull(:xf,ifnull(F,'')) "
+    u"and ifnull(答案,'')=ifnull(:xans,ifnull(答案,'')) "
+    u"and 固定组卷 is ifnull(:xfixed,固定组卷) "
+    u"and ifnull(知识点,'')=ifnull(:xpoint,ifnull(知识点,'')) and 题型 is ifnull(:xtype,题型) "
+    u"and ifnull(解析,'')=ifnull(:xwhy,ifnull(解析,'')) "
+    u"and ifnull(出处,'')=ifnull(:xsrc,ifnull(出处,''))";
 
 // --- Statistics: the four groupings, by position ---
 inline constexpr std::array<QStringView, 4> OpenStatistics{
@@ -114,6 +142,32 @@ inline constexpr std::array<QStringView, 4> OpenStatistics{
     u"select * from 题型知识点数量",
     u"select * from 知识点题型数量",
 };
+
+// --- Paper history and quotas ---
+inline constexpr QStringView InsertPaper =
+    u"insert into papers (created,title,seed,settings,versions,answer_key,question_count) "
+    u"values (?,?,?,?,?,?,?)";
+inline constexpr QStringView InsertPaperQuestion =
+    u"insert into paper_questions (paper_id,version,section,position,type,score,question_id,"
+    u"题干,A,B,C,D,E,F,答案,解析,option_order) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView SelectPaperSummaries =
+    u"select id,created,title,versions,question_count from papers order by id desc";
+inline constexpr QStringView SelectPaper =
+    u"select id,created,title,seed,settings,versions,answer_key,question_count from papers "
+    u"where id=?";
+inline constexpr QStringView SelectPaperQuestions =
+    u"select version,section,position,type,score,question_id,题干,A,B,C,D,E,F,答案,解析,"
+    u"option_order from paper_questions where paper_id=? order by version,section,position";
+inline constexpr QStringView DeletePaperQuestions = u"delete from paper_questions where paper_id=?";
+inline constexpr QStringView DeletePaper = u"delete from papers where id=?";
+inline constexpr QStringView UpsertQuota =
+    u"insert or replace into quotas (type,point,count) values (?,?,?)";
+inline constexpr QStringView DeleteQuota = u"delete from quotas where type=? and point=?";
+// A null type clears every quota.
+inline constexpr QStringView ClearQuotas = u"delete from quotas where ?1 is null or type=?1";
+inline constexpr QStringView CountCandidatesPerPoint =
+    u"select 题型,coalesce(知识点,''),count(*) from t where 固定组卷=0 "
+    u"group by 题型,coalesce(知识点,'') order by 题型,coalesce(知识点,'')";
 
 #undef QINGHE_QUESTION_FIELDS
 

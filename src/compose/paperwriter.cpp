@@ -228,7 +228,7 @@ bool composePapers(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator
     }
 
     QuestionSelection selection(bank, ini, random);
-    if (!selection.loadFixedCounts(&message))
+    if (!selection.prepare(&message))
         return false;
     QuestionSettings settings;
     PaperOptions options;
@@ -246,17 +246,35 @@ bool composePapers(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator
     }
     const QString title = ini.readString(QStringLiteral("sjmc"), ProductTitle);
     const QList<PaperVersion> versions = makeVersions(title, plans, versionOptions, random);
+    if (!writePapers(ini, versions, versionOptions.answerKey, versionOptions.answerAnalysis, papers,
+                     &message))
+        return false;
+    papers->title = title;
+    papers->settings = ini.content();
+    papers->versions = versions;
+    papers->notes = drawNotes(plans);
+    return true;
+}
 
+bool writePapers(const SettingsFile &ini, const QList<PaperVersion> &versions, bool answerKey,
+                 bool answerAnalysis, ComposedPapers *papers, QString *error)
+{
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    QuestionSettings settings;
+    PaperOptions options;
+    if (!readSettings(ini, &settings, &options, message))
+        return false;
     for (const PaperVersion &version : versions) {
         Document paper;
         if (!writePaper(paper, ini, settings, options, version, message))
             return false;
         papers->papers.append(std::move(paper));
     }
-    if (versionOptions.answerKey) {
+    if (answerKey) {
         Document key;
         setUpPage(key, options);
-        const AnswerKeySettings keySettings{versionOptions.answerAnalysis, settings.boldNumbers,
+        const AnswerKeySettings keySettings{answerAnalysis, settings.boldNumbers,
                                             options.continuousNumbering};
         if (!writeAnswerKey(key, ini, keySettings, versions, &message))
             return false;

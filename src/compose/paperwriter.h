@@ -1,9 +1,12 @@
 #pragma once
 
 #include "compose/document.h"
+#include "compose/versions.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +25,11 @@ struct ComposedPapers
 {
     QList<Document> papers;
     std::optional<Document> key;
+    // What the paper history keeps of them.
+    QString title;       // sjmc, without a version's letter
+    QByteArray settings; // lumo.ini as it was read
+    QList<PaperVersion> versions;
+    QStringList notes; // repeats and shortfalls of the draw, for the user
 };
 
 // Draws the questions once and types every version of the paper: title (with
@@ -42,3 +50,9 @@ struct ComposedPapers
 // qinghe-cli compose runs the middle part only and writes to the files it is given.
 bool composePapers(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator &random,
                    const VersionOptions &versions, ComposedPapers *papers, QString *error);
+
+// Types versions already drawn into papers->papers (and papers->key when
+// answerKey), with the settings of ini: composePapers after its draw, and a
+// reprint from the paper history.
+bool writePapers(const SettingsFile &ini, const QList<PaperVersion> &versions, bool answerKey,
+                 bool answerAnalysis, ComposedPapers *papers, QString *error);

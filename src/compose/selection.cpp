@@ -4,8 +4,11 @@
 #include "compose/settingsfile.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 QString SectionPlan::heading() const
 {
@@ -22,7 +25,7 @@ QuestionSelection::QuestionSelection(QuestionBank &bank, const SettingsFile &ini
 {
 }
 
-bool QuestionSelection::loadFixedCounts(QString *error)
+bool QuestionSelection::prepare(QString *error)
 {
     m_fixedCounts.fill(0);
     m_sectionIndex = -1;
@@ -34,6 +37,14 @@ bool QuestionSelection::loadFixedCounts(QString *error)
         if (count.type >= 0 && count.type < QuestionTypeCount)
             m_fixedCounts[size_t(count.type)] = count.count;
     }
+    auto uses = m_bank.recentUses(m_ini.readInteger(QStringLiteral("avoidRecent"), 0), error);
+    if (!uses)
+        return false;
+    m_recentUses = std::move(*uses);
+    auto quotas = m_bank.quotas(error);
+    if (!quotas)
+        return false;
+    m_quotas = std::move(*quotas);
     return true;
 }
 
@@ -45,56 +56,143 @@ bool QuestionSelection::selectSection(QuestionType type, std::optional<SectionPl
     const int randomCount = m_ini.readInteger(u"random_t" % QString::number(code), 10);
     if (randomCount < 1)
         return true; // the type's flagged questions stay off the paper too
-    const int score = m_ini.readInteger(u"f" % QString::number(code), 0);
-    const int fixedCount = m_fixedCounts[size_t(code)];
 
-    auto questions = drawQuestions(code, randomCount, fixedCount != 0, error);
-    if (!questions)
-        return false;
-    if (questions->isEmpty())
-        return true;
-
-    ++m_sectionIndex;
     SectionPlan section;
     section.type = type;
-    section.sectionIndex = m_sectionIndex;
     section.randomCount = randomCount;
-    section.fixedCount = fixedCount;
-    section.score = score;
-    section.questions = std::move(*questions);
+    section.fixedCount = m_fixedCounts[size_t(code)];
+    section.score = m_ini.readInteger(u"f" % QString::number(code), 0);
+    if (!drawQuestions(section, randomCount, section.fixedCount != 0, error))
+        return false;
+    if (section.questions.isEmpty())
+        return true;
+
+    section.sectionIndex = ++m_sectionIndex;
     *plan = std::move(section);
     return true;
 }
 
-std::optional<QList<Question>> QuestionSelection::drawQuestions(int type, int count, bool addFixed,
-                                                                QString *error)
+bool QuestionSelection::drawQuestions(SectionPlan &section, int count, bool addFixed,
+                                      QString *error)
 {
+    const int type = int(section.type);
     // All reads see one state of the bank, so a flag set meanwhile by another
     // process cannot put a question in both parts.
     const std::unique_ptr<ReadSnapshot> snapshot = m_bank.readSnapshot(error);
     if (!snapshot)
-        return std::nullopt;
-    auto ids = m_bank.candidateIds(type, error);
-    if (!ids)
-        return std::nullopt;
+        return false;
 
-    // Partial Fisher-Yates: the first `picks` places end up a uniform sample.
-    const qsizetype picks = std::clamp<qsizetype>(count, 0, ids->size());
-    for (qsizetype i = 0; i < picks; ++i)
-        ids->swapItemsAt(i, i + qsizetype(m_random.bounded(quint64(ids->size() - i))));
-    ids->resize(picks);
+    QList<Quota> quotas;
+    for (const Quota &quota : std::as_const(m_quotas)) {
+        if (quota.type == type)
+            quotas.append(quota);
+    }
+    QList<qint64> picked;
+    if (quotas.isEmpty()) {
+        auto ids = m_bank.candidateIds(type, error);
+        if (!ids)
+            return false;
+        section.repeats += drawFrom(*ids, count, &picked);
+    } else if (!drawByQuota(section, count, quotas, &picked, error)) {
+        return false;
+    }
 
-    auto questions = m_bank.questionsByIds(*ids, error);
+    auto questions = m_bank.questionsByIds(picked, error);
     if (!questions)
-        return std::nullopt;
+        return false;
     if (addFixed) {
         const auto fixed = m_bank.fixedQuestions(type, error);
         if (!fixed)
-            return std::nullopt;
+            return false;
         *questions += *fixed;
     }
     // The flagged questions came last; mix them in with the others.
     for (qsizetype i = questions->size() - 1; i > 0; --i)
         questions->swapItemsAt(i, qsizetype(m_random.bounded(quint64(i) + 1)));
-    return questions;
+    section.questions = std::move(*questions);
+    return true;
+}
+
+bool QuestionSelection::drawByQuota(SectionPlan &section, int count, const QList<Quota> &quotas,
+                                    QList<qint64> *picked, QString *error)
+{
+    const int type = int(section.type);
+    QSet<qint64> quotaIds;
+    int rest = count;
+    for (const Quota &quota : quotas) {
+        auto ids = m_bank.candidateIdsOfPoint(type, quota.point, error);
+        if (!ids)
+            return false;
+        for (qint64 id : std::as_const(*ids))
+            quotaIds.insert(id);
+        const qsizetype before = picked->size();
+        section.repeats += drawFrom(*ids, quota.count, picked);
+        const int given = int(picked->size() - before);
+        if (given < quota.count)
+            section.shortfalls.append({quota.point, quota.count, given});
+        rest -= quota.count;
+    }
+    if (rest < 1)
+        return true;
+    auto ids = m_bank.candidateIds(type, error);
+    if (!ids)
+        return false;
+    ids->removeIf([&](qint64 id) { return quotaIds.contains(id); });
+    section.repeats += drawFrom(*ids, rest, picked);
+    return true;
+}
+
+int QuestionSelection::drawFrom(QList<qint64> &ids, int count, QList<qint64> *picked)
+{
+    // Partial Fisher-Yates: the first `picks` places end up a uniform sample.
+    const auto sample = [&](QList<qint64> &pool, qsizetype picks) {
+        for (qsizetype i = 0; i < picks; ++i)
+            pool.swapItemsAt(i, i + qsizetype(m_random.bounded(quint64(pool.size() - i))));
+        picked->append(pool.first(picks));
+    };
+    QList<qint64> recent;
+    if (!m_recentUses.isEmpty()) {
+        recent = ids;
+        recent.removeIf([&](qint64 id) { return !m_recentUses.contains(id); });
+        ids.removeIf([&](qint64 id) { return m_recentUses.contains(id); });
+    }
+    const qsizetype fresh = std::clamp<qsizetype>(count, 0, ids.size());
+    sample(ids, fresh);
+
+    const qsizetype repeats = std::min<qsizetype>(count - fresh, recent.size());
+    if (repeats <= 0)
+        return 0;
+    // Least recently used first; among those last printed on the same paper,
+    // the draw decides.
+    const auto lastUse = [&](qint64 id) { return m_recentUses.value(id); };
+    std::stable_sort(recent.begin(), recent.end(),
+                     [&](qint64 a, qint64 b) { return lastUse(a) < lastUse(b); });
+    const qint64 boundary = lastUse(recent[repeats - 1]);
+    qsizetype older = 0;
+    while (lastUse(recent[older]) < boundary)
+        ++older;
+    picked->append(recent.first(older));
+    QList<qint64> tied;
+    for (qsizetype i = older; i < recent.size() && lastUse(recent[i]) == boundary; ++i)
+        tied.append(recent[i]);
+    sample(tied, repeats - older);
+    return int(repeats);
+}
+
+QStringList drawNotes(const QList<SectionPlan> &sections)
+{
+    QStringList notes;
+    for (const SectionPlan &section : sections) {
+        const QString &type = QuestionTypeNames[size_t(section.type)];
+        for (const SectionPlan::Shortfall &s : section.shortfalls) {
+            notes << type % u"：知识点“" % (s.point.isEmpty() ? u"（无）"_s : s.point) % u"”只有 " %
+                         QString::number(s.given) % u" 题可用，少于分配的 " %
+                         QString::number(s.asked) % u" 题";
+        }
+        if (section.repeats > 0) {
+            notes << type % u"：未在最近试卷中出现的题目不够，重复使用了 " %
+                         QString::number(section.repeats) % u" 题";
+        }
+    }
+    return notes;
 }

@@ -224,6 +224,12 @@ QString SettingsFile::readString(const QString &key, const QString &defaultValue
     return value ? fromGbk(leftGbk(*value, MaxValueBytes)) : defaultValue;
 }
 
+QByteArray SettingsFile::content() const
+{
+    const Snapshot &snapshot = current();
+    return snapshot.state == State::Read ? snapshot.content : QByteArray();
+}
+
 int SettingsFile::readInteger(const QString &key, int defaultValue) const
 {
     const std::optional<QByteArray> value = rawValue(key);

@@ -43,6 +43,9 @@ public:
     // Stored as an integer; true when it is not 0.
     bool readBool(const QString &key, bool defaultValue) const;
 
+    // The file as the reads see it; empty when they give every default.
+    QByteArray content() const;
+
     // Text is stored as given, except that a character GBK cannot hold becomes '?'
     // and a line break becomes a blank. A value reads back cut to 2047 bytes.
     // A failed write returns false and sets *error to "Unable to write to <path>",

@@ -117,13 +117,18 @@ QList<PaperVersion> makeVersions(const QString &title, const QList<SectionPlan> 
     QList<PaperVersion> versions;
     for (int v = 0; v < options.versions; ++v) {
         PaperVersion version;
-        version.title = options.versions == 1 ? title : title % u"（" % optionLetter(v) % u"卷）";
+        version.title = versionTitle(title, v, options.versions);
         version.sections = drawn;
         if (v > 0)
             reorder(version.sections, options, random);
         versions.append(std::move(version));
     }
     return versions;
+}
+
+QString versionTitle(const QString &title, int index, int versions)
+{
+    return versions == 1 ? title : title % u"（" % optionLetter(index) % u"卷）";
 }
 
 QString suffixedFilePath(const QString &path, const QString &suffix)

@@ -38,6 +38,9 @@ QString keyAnswer(const Question &question, QuestionType type);
 QList<PaperVersion> makeVersions(const QString &title, const QList<SectionPlan> &drawn,
                                  const VersionOptions &options, QRandomGenerator &random);
 
+// The title of version index (0 for A) of a paper of `versions` versions.
+QString versionTitle(const QString &title, int index, int versions);
+
 // A file beside path named after it: its name with "-" and suffix before the
 // extension ("试卷.docx" and "参考答案" give "试卷-参考答案.docx").
 QString suffixedFilePath(const QString &path, const QString &suffix);

@@ -43,7 +43,7 @@ QList<SectionPlan> TestSelection::selectAll(ComposeFixture &fixture, QRandomGene
     QuestionSelection selection(fixture.bank(), fixture.ini(), random);
     QList<SectionPlan> plans;
     QString error;
-    if (!selection.loadFixedCounts(&error)) {
+    if (!selection.prepare(&error)) {
         qWarning() << error;
         return plans;
     }
@@ -209,7 +209,7 @@ void TestSelection::testSettingsAreReadWhenTheTypeComesUp()
     QRandomGenerator random(7);
     QuestionSelection selection(fixture.bank(), fixture.ini(), random);
     QString error;
-    QVERIFY(selection.loadFixedCounts(&error));
+    QVERIFY(selection.prepare(&error));
     std::optional<SectionPlan> plan;
     QVERIFY(selection.selectSection(QuestionType::Single, &plan, &error));
     QCOMPARE(plan->questions.size(), 1);
@@ -280,7 +280,7 @@ void TestSelection::testFailingStatementCarriesTheEngineText()
     QRandomGenerator random(1);
     QuestionSelection selection(fixture.bank(), fixture.ini(), random);
     QString error;
-    QVERIFY(!selection.loadFixedCounts(&error));
+    QVERIFY(!selection.prepare(&error));
     QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
 }
 
