@@ -273,3 +273,9 @@ bool Schema::completeHandMade(QSqlDatabase &db, QString *error, const Progress &
         return runDerived(query, error, progress) && run(query, ClearUnsetFlags, error);
     });
 }
+
+bool Schema::remakeDerived(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    return runDerived(query, error, {});
+}

@@ -27,4 +27,8 @@ bool upgrade(QSqlDatabase &db, int fromVersion, QString *error, const Progress &
 // nothing is changed and *error holds SQLite's text.
 bool completeHandMade(QSqlDatabase &db, QString *error, const Progress &progress = {});
 
+// Makes what Derived lacks (and fills it), inside the caller's transaction:
+// the bank's clear drops the tables kept by triggers and has them made anew.
+bool remakeDerived(QSqlDatabase &db, QString *error);
+
 } // namespace Schema

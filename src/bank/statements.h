@@ -34,12 +34,32 @@ inline constexpr QStringView Rollback = u"rollback";
 inline constexpr QStringView UseWal = u"pragma journal_mode=wal";
 
 // --- Bank commands ---
-inline constexpr QStringView ClearBank = u"delete from t";
+// Emptied row by row, the tables the triggers keep would take a minute for a
+// million questions: they are dropped, t emptied at once, and they are made
+// anew (Schema::remakeDerived), all under one savepoint.
+inline constexpr QStringView BeginClear = u"savepoint clear";
+inline constexpr QStringView EndClear = u"release clear";
+inline constexpr QStringView AbandonClear = u"rollback to clear";
+inline constexpr std::array<QStringView, 9> ClearBank{
+    u"drop trigger if exists t_search_insert",
+    u"drop trigger if exists t_search_delete",
+    u"drop trigger if exists t_search_update",
+    u"drop trigger if exists t_counts_insert",
+    u"drop trigger if exists t_counts_delete",
+    u"drop trigger if exists t_counts_update",
+    u"drop table if exists t_search",
+    u"delete from t_counts",
+    u"delete from t",
+};
 inline constexpr QStringView ClearFixedFlags = u"update t set 固定组卷=0 where 固定组卷<>0";
+// Left to itself the planner reads the whole type index here, to save sorting
+// the handful of flagged rows.
 inline constexpr QStringView CountFixedPerType =
-    u"select 题型,count(id) as cnt from t where 固定组卷<>0 group by 题型 order by 题型";
+    u"select 题型,count(id) as cnt from t indexed by t_fixed where 固定组卷<>0 "
+    u"group by 题型 order by 题型";
+// From the counts the triggers keep (see schema.cpp), not from every question.
 inline constexpr QStringView CountAllPerType =
-    u"select 题型,count(id) as cnt from t group by 题型 order by 题型";
+    u"select 题型,sum(数量) as cnt from t_counts group by 题型 order by 题型";
 inline constexpr QStringView AppendQuestion =
     u"insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";

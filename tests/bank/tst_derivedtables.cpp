@@ -183,7 +183,7 @@ void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
     QVERIFY2(f.bank().updateQuestion(quotes, retype, &error), qPrintable(error));
     compareAll(f, "editing");
 
-    // An import, then one that is cancelled: the index goes back with t.
+    // An import, then cancelled ones: the index goes back with t.
     QTemporaryDir dir;
     const QString workbook = dir.filePath(u"题库.xlsx"_s);
     QVERIFY(fixtures::writeWorkbook(
@@ -194,9 +194,12 @@ void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
         })));
     ImportResult imported = importWorkbook(f.bank(), workbook, false);
     QVERIFY2(imported.ok, qPrintable(imported.detail));
-    imported =
-        importWorkbook(f.bank(), workbook, false, [](const QString &, int) { return false; });
-    QVERIFY(!imported.ok);
+    // Cancelled after emptying the bank first: the index comes back with the rows.
+    for (bool emptyFirst : {false, true}) {
+        imported = importWorkbook(f.bank(), workbook, emptyFirst,
+                                  [](const QString &, int) { return false; });
+        QVERIFY(!imported.ok);
+    }
     compareAll(f, "importing");
 
     QVERIFY2(f.bank().deleteQuestion(percent, &error), qPrintable(error));
