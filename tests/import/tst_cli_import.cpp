@@ -1,3 +1,4 @@
+#include "bank/bankfixture.h"
 #include "bank/questionbank.h"
 
 #include "fixtures.h"
@@ -101,11 +102,7 @@ void TestCliImport::testAFailureOfTheBankNamesItsCause()
         for (int i = 0; i < 200; ++i)
             QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
     }
-    // Garbage over the question table's pages, after the schema page.
-    QFile file(m_bank);
-    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(4096));
-    file.write(QByteArray(int(file.size() - 4096), '\xA5'));
-    file.close();
+    QVERIFY(damageRowPages(m_bank));
 
     const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
     QCOMPARE(r.exitCode, 1);

@@ -358,14 +358,8 @@ void TestImporter::testAFailureOfTheBankNamesItsCause()
     if (damage == u"read-only") {
         QVERIFY2(m_bank->reopenReadOnly(bank, &error), qPrintable(error));
     } else {
-        // Garbage over the pages of the table's tree, after the schema page
-        // the bank reads when it opens.
         m_bank->bank().close();
-        QFile file(m_bank->path());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.seek(4096));
-        file.write(QByteArray(int(file.size() - 4096), '\xA5'));
-        file.close();
+        QVERIFY(damageRowPages(m_bank->path()));
         QVERIFY2(bank.open(m_bank->path(), &error), qPrintable(error));
     }
 
