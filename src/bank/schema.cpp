@@ -102,6 +102,20 @@ const std::initializer_list<QStringView> Derived{
     u"group by question_id) as u "
     u"join t on t.id=u.question_id left join tmlx on t.题型=tmlx.编号 "
     u"order by u.uses desc,t.id",
+    // A field's formatted runs (JSON, see richtext.h), only for formatted fields.
+    u"create table if not exists t_runs ("
+    u"qid integer not null,field text not null,runs text not null,"
+    u"primary key (qid,field)) without rowid",
+    // A field's pictures in order of position; cx, cy the shown size in EMU.
+    u"create table if not exists t_pictures ("
+    u"id integer primary key,qid integer not null,field text not null,"
+    u"position integer not null,type text not null,width integer not null,"
+    u"height integer not null,cx integer not null,cy integer not null,bytes blob not null)",
+    u"create index if not exists t_pictures_question on t_pictures (qid,field,position)",
+    // Whatever deletes questions, their runs and pictures go with them in the
+    // same transaction.
+    u"create trigger if not exists t_rich_delete after delete on t begin "
+    u"delete from t_runs where qid=old.id;delete from t_pictures where qid=old.id;end",
 };
 
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
@@ -110,8 +124,9 @@ constexpr QStringView CountDerived =
     u"('t_type_fixed','t_fixed','t_point_type','t_search','t_search_insert','t_search_delete',"
     u"'t_search_update','t_counts','t_counts_insert','t_counts_delete','t_counts_update',"
     u"'题型数量','知识点数量','题型知识点数量','知识点题型数量','papers','paper_questions',"
-    u"'paper_questions_question','quotas','使用次数')";
-constexpr int DerivedCount = 20;
+    u"'paper_questions_question','quotas','使用次数','t_runs','t_pictures','t_pictures_question',"
+    u"'t_rich_delete')";
+constexpr int DerivedCount = 24;
 // Which of the tables kept by triggers exist: made anew, they are filled from t.
 constexpr QStringView HasSearchIndex =
     u"select exists (select 1 from sqlite_master where name='t_search')";
@@ -143,6 +158,7 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
     },
     {}, // paper history and quotas, all in Derived
+    {}, // formatted runs and pictures, all in Derived
     // The groupings now read t_counts; Derived makes them anew.
     {
         u"drop view if exists 题型数量",

@@ -76,23 +76,6 @@ inline QStringList storedRows(const QString &path)
     });
 }
 
-// Garbage over every page a bank got after it was made (those of its rows),
-// keeping those of a new bank: its schema, which opening reads, fills several.
-inline bool damageRowPages(const QString &path)
-{
-    QTemporaryDir dir;
-    const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
-    QString error;
-    if (!QuestionBank::create(empty, &error))
-        return false;
-    const qint64 made = QFile(empty).size();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || file.size() <= made || !file.seek(made))
-        return false;
-    const QByteArray garbage(int(file.size() - made), '\xA5');
-    return file.write(garbage) == garbage.size();
-}
-
 class BankFixture
 {
 public:

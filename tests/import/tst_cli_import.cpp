@@ -1,4 +1,3 @@
-#include "bank/bankfixture.h"
 #include "bank/questionbank.h"
 
 #include "fixtures.h"
@@ -102,7 +101,14 @@ void TestCliImport::testAFailureOfTheBankNamesItsCause()
         for (int i = 0; i < 200; ++i)
             QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
     }
-    QVERIFY(damageRowPages(m_bank));
+    // Garbage over the later half of the file: pages of the question table,
+    // past the schema pages the bank reads when it opens.
+    QFile file(m_bank);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 from = file.size() / 2 / 4096 * 4096;
+    QVERIFY(file.seek(from));
+    file.write(QByteArray(int(file.size() - from), '\xA5'));
+    file.close();
 
     const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
     QCOMPARE(r.exitCode, 1);
