@@ -5,10 +5,10 @@
 // - drawing a paper's 400 questions from the large bank.
 //
 //   bench_bank [--small N] [--large N] [--dir DIR]
-//   bench_bank --view BANK | --select BANK      (the measuring children)
+//   bench_bank --view BANK N | --select BANK N  (the measuring children; N questions)
 
 #include "bankgenerator.h"
-#include "benchmemory.h"
+#include "benchrow.h"
 
 #include "bank/questionbank.h"
 #include "bank/ui/questiontablemodel.h"
@@ -30,6 +30,16 @@ void print(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The bank's size, for the rows of bench/run.
+qint64 bankSize = 0;
+
+// Also a row of bench/run's table.
+QString ms(const QElapsedTimer &timer, const QString &what)
+{
+    benchRow(what, bankSize, double(timer.nsecsElapsed()) / 1e6);
+    return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) + QStringLiteral(" ms");
 }
 
 QString ms(const QElapsedTimer &timer)
@@ -64,13 +74,13 @@ int measureView(const QString &path)
     QString error;
     if (!bank.open(path, &error))
         fail(QStringLiteral("open"), error);
-    print(QStringLiteral("  open bank:                 ") + ms(timer));
+    print(QStringLiteral("  open bank:                 ") + ms(timer, QStringLiteral("open bank")));
 
     timer.restart();
     QuestionTableModel view(bank);
     if (!view.openQuestionView(&error))
         fail(QStringLiteral("openQuestionView"), error);
-    const QString open = ms(timer);
+    const QString open = ms(timer, QStringLiteral("open the grid's view"));
     timer.restart();
     readScreen(view, 0);
     print(
@@ -95,12 +105,13 @@ int measureView(const QString &path)
         fail(QStringLiteral("search"), error);
     readScreen(view, 0);
     print(QStringLiteral("  search \"知识点7\":           %1 (%2 rows)")
-              .arg(ms(timer))
+              .arg(ms(timer, QStringLiteral("view: search “知识点7”, first screen")))
               .arg(view.rowCount()));
     timer.restart();
     if (!view.setSearchText(QStringLiteral("没有这样的文字"), &error))
         fail(QStringLiteral("search"), error);
-    print(QStringLiteral("  search without a match:    ") + ms(timer));
+    print(QStringLiteral("  search without a match:    ") +
+          ms(timer, QStringLiteral("view: search, text nowhere")));
     print(QStringLiteral("  peak memory at the end:    %1 MiB").arg(peakMemoryMiB(), 0, 'f', 1));
     return 0;
 }
@@ -148,6 +159,7 @@ int measureSelect(const QString &path)
             }
         }
         runs.append(double(timer.nsecsElapsed()) / 1e6);
+        benchRow(QStringLiteral("bank reads for a paper of 400"), bankSize, runs.last());
     }
     QStringList figures;
     for (double r : runs)
@@ -167,7 +179,8 @@ int measureSelect(const QString &path)
             fail(QStringLiteral("openStatistics"), error);
         print(QStringLiteral("  statistics %1:  %2 (%3 rows)")
                   .arg(StatisticsQueryNames[std::size_t(grouping)], -8)
-                  .arg(ms(timer))
+                  .arg(ms(timer, QStringLiteral("bank statistics %1")
+                                     .arg(StatisticsQueryNames[std::size_t(grouping)])))
                   .arg(table->rows.size()));
     }
 
@@ -183,11 +196,11 @@ int measureSelect(const QString &path)
     return 0;
 }
 
-bool runChild(const QString &mode, const QString &path)
+bool runChild(const QString &mode, const QString &path, int questions)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {mode, path});
+    child.start(QCoreApplication::applicationFilePath(), {mode, path, QString::number(questions)});
     return child.waitForFinished(-1) && child.exitCode() == 0;
 }
 
@@ -219,9 +232,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == u"--view")
+    if (args.size() == 3)
+        bankSize = args[2].toLongLong();
+    if (args.size() == 3 && args[0] == u"--view")
         return measureView(args[1]);
-    if (args.size() == 2 && args[0] == u"--select")
+    if (args.size() == 3 && args[0] == u"--select")
         return measureSelect(args[1]);
 
     int small = 100000;
@@ -241,12 +256,12 @@ int main(int argc, char *argv[])
 
     const QString smallBank = generate(dir, small);
     print(QStringLiteral("view over %1 questions:").arg(small));
-    if (!runChild(QStringLiteral("--view"), smallBank))
+    if (!runChild(QStringLiteral("--view"), smallBank, small))
         return 1;
     if (large > 0) {
         const QString largeBank = generate(dir, large);
         print(QStringLiteral("selection from %1 questions:").arg(large));
-        if (!runChild(QStringLiteral("--select"), largeBank))
+        if (!runChild(QStringLiteral("--select"), largeBank, large))
             return 1;
     }
     return 0;

@@ -3,7 +3,7 @@
 // and typing, then the written .docx; then the same paper in four versions
 // with the answer key, five .docx files. The bank is generated straight into
 // SQLite. Usage: bench_compose [questions in the bank] [runs]
-#include "benchmemory.h"
+#include "benchrow.h"
 
 #include "bank/questionbank.h"
 #include "compose/document.h"
@@ -81,6 +81,8 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+qint64 bankSize = 0;
+
 double minimum(const std::vector<double> &v)
 {
     return *std::min_element(v.begin(), v.end());
@@ -117,6 +119,12 @@ bool timeCompose(QuestionBank &bank, const SettingsFile &ini, const VersionOptio
             }
         }
         const double total = milliseconds(timer);
+        const QString what =
+            options.versions == 1
+                ? QStringLiteral("compose 400")
+                : QStringLiteral("compose 400, %1 versions + key").arg(options.versions);
+        benchRow(what + QStringLiteral(": select + type"), bankSize, composed);
+        benchRow(what + QStringLiteral(": write .docx"), bankSize, total - composed);
         composeTimes.push_back(composed);
         writeTimes.push_back(total - composed);
         totals.push_back(total);
@@ -143,6 +151,7 @@ int main(int argc, char *argv[])
 {
     const int questions = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    bankSize = questions;
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;

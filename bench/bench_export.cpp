@@ -4,6 +4,7 @@
 //   bench_export [--questions N] [--dir DIR]
 
 #include "bankgenerator.h"
+#include "benchrow.h"
 
 #include "bank/questionbank.h"
 #include "import/exporter.h"
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
         print(result.error);
         return 1;
     }
+    benchRow(u"export"_s, result.count, double(elapsed));
     print(u"export: %1 questions in %2 ms (%3 ms CPU), %4 MB"_s.arg(result.count)
               .arg(elapsed)
               .arg(cpu)
@@ -81,6 +83,7 @@ int main(int argc, char *argv[])
     }
     timer.restart();
     const ImportResult imported = importWorkbook(copy, workbook, false);
+    benchRow(u"import of the export"_s, imported.count, double(timer.elapsed()));
     print(u"import of the export: %1 questions in %2 ms%3"_s.arg(imported.count)
               .arg(timer.elapsed())
               .arg(imported.ok ? QString() : u", failed at row %1"_s.arg(imported.row)));

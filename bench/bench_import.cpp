@@ -7,7 +7,7 @@
 //   bench_import --generate FILE N SEPARATOR [PICTURES]   (writes a workbook)
 //   bench_import --import FILE                  (the measuring child)
 
-#include "benchmemory.h"
+#include "benchrow.h"
 
 #include "bank/questionbank.h"
 #include "import/importer.h"
@@ -148,6 +148,7 @@ int importChild(const QString &path)
         print(importFailureMessage(r) + u" "_s + r.detail);
         return 1;
     }
+    benchRow(u"import "_s + QFileInfo(path).fileName(), r.count, ms);
     // The reading runs on a thread of its own, so CPU time may exceed the wall time.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -2,7 +2,7 @@
 // opening, the first screen, scrolling, jumping to the end, and searching.
 //   bench_mainwindow [QUESTIONS]      (default 100000; runs offscreen)
 
-#include "benchmemory.h"
+#include "benchrow.h"
 
 #include "bankgenerator.h"
 
@@ -25,11 +25,14 @@ namespace {
 
 QTextStream out(stdout);
 
+int questions = 0;
+
 void report(const char *what, const QElapsedTimer &timer)
 {
     out << qSetFieldWidth(34) << Qt::left << QString::fromUtf8(what) << qSetFieldWidth(0)
         << QString::number(timer.nsecsElapsed() / 1e6, 'f', 1) << " ms\n";
     out.flush();
+    benchRow(QString::fromUtf8(what), questions, timer.nsecsElapsed() / 1e6);
 }
 
 // Lets the window repaint what changed, as the screen would.
@@ -46,6 +49,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    questions = count;
 
     QTemporaryDir dir;
     QString error;
@@ -81,6 +85,9 @@ int main(int argc, char *argv[])
     out << qSetFieldWidth(34) << Qt::left << QStringLiteral("scrolling a page (mean of 200)")
         << qSetFieldWidth(0) << QString::number(timer.nsecsElapsed() / 1e6 / steps, 'f', 2)
         << " ms\n";
+    out.flush();
+    benchRow(QStringLiteral("scrolling a page (mean of 200)"), count,
+             timer.nsecsElapsed() / 1e6 / steps);
 
     timer.restart();
     bar->setValue(bar->maximum());
@@ -99,24 +106,30 @@ int main(int argc, char *argv[])
     // A rare text, a common one, one that is nowhere, and back to all rows.
     const QStringList searches{QStringLiteral("12345"), QStringLiteral("知识点7"),
                                QStringLiteral("不存在的文字"), QString()};
-    for (const QString &text : searches) {
-        timer.restart();
-        panel->setText(text);
-        paint();
-        const QString label = text.isEmpty()
-                                  ? QStringLiteral("clearing the search")
-                                  : QStringLiteral("searching “") + text + QStringLiteral("”");
-        out << qSetFieldWidth(34) << Qt::left << label << qSetFieldWidth(0)
-            << QString::number(timer.nsecsElapsed() / 1e6, 'f', 1) << " ms, "
-            << w.model()->rowCount() << " rows\n";
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &text : searches) {
+            timer.restart();
+            panel->setText(text);
+            paint();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            const QString label = text.isEmpty()
+                                      ? QStringLiteral("clearing the search")
+                                      : QStringLiteral("searching “") + text + QStringLiteral("”");
+            out << qSetFieldWidth(34) << Qt::left << label << qSetFieldWidth(0)
+                << QString::number(ms, 'f', 1) << " ms, " << w.model()->rowCount() << " rows\n";
+            out.flush();
+            benchRow(label, count, ms);
+        }
     }
 
     // The find dialog reads every cell when the text is nowhere.
-    w.grid()->setCurrentIndex(w.model()->index(0, 0));
-    timer.restart();
-    const QModelIndex found =
-        w.grid()->findCell(QStringLiteral("不存在的文字"), Qt::CaseInsensitive, false);
-    report(found.isValid() ? "find: found?" : "find dialog, text nowhere", timer);
+    for (int round = 0; round < 3; ++round) {
+        w.grid()->setCurrentIndex(w.model()->index(0, 0));
+        timer.restart();
+        const QModelIndex found =
+            w.grid()->findCell(QStringLiteral("不存在的文字"), Qt::CaseInsensitive, false);
+        report(found.isValid() ? "find: found?" : "find dialog, text nowhere", timer);
+    }
 
     out << "peak memory before the window: " << qRound(peakBefore) << " MiB\n";
     out << "peak memory with the window: " << qRound(peakMemoryMiB()) << " MiB\n";

@@ -1,6 +1,8 @@
 // Times the settings dialog's save (39 writes, each replacing lumo.ini) and a
 // compose command's reads of all 39 keys, on a file holding just those keys and
 // on files padded with other sections to 1 MiB and to 35 MB.
+#include "benchrow.h"
+
 #include "compose/settingsfile.h"
 
 #include <QDateTime>
@@ -102,15 +104,20 @@ int main()
     const double saveMs = double(timer.nsecsElapsed()) / 1e6 / rounds;
     std::printf("keys: %lld\n", static_cast<long long>(keys.size()));
     std::printf("save of every key (one write each): %.2f ms\n", saveMs);
+    benchRow(QStringLiteral("lumo.ini: save of every key"), keys.size(), saveMs);
+    const double readMs = readEveryKey(ini, keys, rounds);
+    benchRow(QStringLiteral("lumo.ini: read of every key"), QFile(path).size(), readMs);
     std::printf("read of every key, %lld-byte file: %.3f ms\n",
-                static_cast<long long>(QFile(path).size()), readEveryKey(ini, keys, rounds));
+                static_cast<long long>(QFile(path).size()), readMs);
 
     for (const qint64 size : {qint64(1) << 20, qint64(35) << 20}) {
         if (!padFile(path, size))
             return 1;
         const SettingsFile padded(path);
+        const double readMs = readEveryKey(padded, keys, 1);
+        benchRow(QStringLiteral("lumo.ini: read of every key"), QFile(path).size(), readMs);
         std::printf("read of every key, %lld-byte file: %.3f ms\n",
-                    static_cast<long long>(QFile(path).size()), readEveryKey(padded, keys, 1));
+                    static_cast<long long>(QFile(path).size()), readMs);
     }
     return 0;
 }

@@ -2,7 +2,7 @@
 // the dialog's whole change (query, model, widths fitted over every row).
 // Usage: bench_stats [questions] [knowledge points]  (default 50000 and 5000)
 
-#include "benchmemory.h"
+#include "benchrow.h"
 
 #include "bank/questionbank.h"
 #include "stats/groupings.h"
@@ -53,17 +53,26 @@ int main(int argc, char *argv[])
 
     const int rounds = 5;
     StatisticsDialog dialog(bank);
-    auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("cbb_mode"));
+    auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("groupingBox"));
+    if (!mode) {
+        std::fprintf(stderr, "the dialog has no grouping box\n");
+        return 1;
+    }
     for (int grouping = 0; grouping < 4; ++grouping) {
         QElapsedTimer timer;
         timer.start();
         qsizetype rows = 0;
+        const QString name = StatisticsGroupingNames[grouping];
         for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer one;
+            one.start();
             const std::optional<StatisticsTable> table = bank.openStatistics(grouping, &error);
             if (!table) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 return 1;
             }
+            benchRow(QStringLiteral("statistics %1: query").arg(name), questions,
+                     double(one.nsecsElapsed()) / 1e6);
             rows = table->rows.size();
         }
         const double queryMs = double(timer.nsecsElapsed()) / 1e6 / rounds;
@@ -75,6 +84,8 @@ int main(int argc, char *argv[])
             timer.restart();
             mode->setCurrentIndex(grouping);
             changeNs += timer.nsecsElapsed();
+            benchRow(QStringLiteral("statistics %1: dialog").arg(name), questions,
+                     double(timer.nsecsElapsed()) / 1e6);
         }
         const double changeMs = double(changeNs) / 1e6 / rounds;
 

@@ -13,10 +13,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
@@ -80,7 +82,22 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
 
     const QString bankPath = QDir(workingDir).absoluteFilePath(QStringLiteral("tkb.mdb"));
     QString error;
-    if (!m_bank.open(bankPath, &error)) {
+    // Only an upgrade that takes long reports progress (a large bank getting
+    // its search index): the dialog comes up then.
+    std::unique_ptr<QProgressDialog> progress;
+    const bool opened = m_bank.open(bankPath, &error, [&](int percent) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("正在为搜索建立索引，只需这一次…"), QString(), 0, 100, this);
+            progress->setWindowTitle(ProductTitle);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(500);
+        }
+        progress->setValue(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    progress.reset();
+    if (!opened) {
         m_openError = error;
         return;
     }

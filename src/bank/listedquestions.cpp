@@ -23,17 +23,98 @@ QString containsPattern(const QString &text)
     return u'%' + escaped + u'%';
 }
 
+// The trigrams of the text as an FTS5 query that all of them must match, or
+// an empty text when it is too short for the index. A few dozen narrow the
+// candidates enough; the LIKE decides anyway.
+QString trigramQuery(const QString &text)
+{
+    // Where each character starts: a trigram is three characters, not three UTF-16 units.
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isLowSurrogate())
+            starts.append(i);
+    }
+    starts.append(text.size());
+    QStringList trigrams;
+    for (qsizetype i = 0; i + 3 < starts.size() && trigrams.size() < 48; ++i) {
+        QString trigram = text.mid(starts[i], starts[i + 3] - starts[i]);
+        trigram.replace(u'"', QStringLiteral("\"\""));
+        trigrams.append(u'"' + trigram + u'"');
+    }
+    return trigrams.join(u' ');
+}
+
+// The ids come in a few runs, each sorted: one per type and flag, from the
+// type index. Merging the runs is several times quicker than sorting.
+void mergeSortedRuns(QList<qint64> &ids)
+{
+    QList<qsizetype> bounds{0};
+    for (qsizetype i = 1; i < ids.size(); ++i) {
+        if (ids[i] < ids[i - 1])
+            bounds.append(i);
+    }
+    bounds.append(ids.size());
+    while (bounds.size() > 2) {
+        QList<qsizetype> merged{0};
+        for (qsizetype r = 0; r + 2 < bounds.size(); r += 2) {
+            std::inplace_merge(ids.begin() + bounds[r], ids.begin() + bounds[r + 1],
+                               ids.begin() + bounds[r + 2]);
+            merged.append(bounds[r + 2]);
+        }
+        if (merged.last() != ids.size())
+            merged.append(ids.size());
+        bounds = std::move(merged);
+    }
+}
+
+bool hasSearchIndex(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(Sql::HasSearchIndex.toString()) && q.next() && q.value(0).toInt() > 0;
+}
+
 } // namespace
 
 std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
                                                      QString *error) const
 {
-    if (!searchText.isEmpty())
-        return BankSql::readIds(database(), Sql::ViewIdsMatching, containsPattern(searchText),
-                                error);
+    if (!searchText.isEmpty()) {
+        const QString pattern = containsPattern(searchText);
+        const QString query = trigramQuery(searchText);
+        if (query.isEmpty() || !hasSearchIndex(database()))
+            return BankSql::readIds(database(), Sql::ViewIdsMatching, {pattern}, error);
+        return BankSql::readIds(database(), Sql::ViewIdsMatchingIndexed,
+                                QVariantList{pattern, query}, error);
+    }
     auto ids = BankSql::readIds(database(), Sql::ViewIds, {}, error);
     if (ids)
-        std::sort(ids->begin(), ids->end());
+        mergeSortedRuns(*ids);
+    return ids;
+}
+
+std::optional<QList<qint64>> QuestionBank::idsThatMayContain(const QString &text) const
+{
+    const QString query = trigramQuery(text);
+    if (query.isEmpty() || !hasSearchIndex(database()))
+        return std::nullopt;
+    auto ids = BankSql::readIds(database(), Sql::SearchIndexCandidates, {query}, nullptr);
+    if (!ids)
+        return std::nullopt;
+    // Type names are few: compared here as the grid compares its cells.
+    QSqlQuery names(database());
+    names.setForwardOnly(true);
+    if (!names.exec(Sql::TypeNames.toString()))
+        return std::nullopt;
+    while (names.next()) {
+        if (!names.value(1).toString().contains(text, Qt::CaseInsensitive))
+            continue;
+        const auto ofType = BankSql::readIds(database(), Sql::IdsOfType, {names.value(0)}, nullptr);
+        if (!ofType)
+            return std::nullopt;
+        ids->append(*ofType);
+    }
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
     return ids;
 }
 

@@ -7,6 +7,7 @@
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -124,9 +125,12 @@ bool QuestionBank::create(const QString &path, QString *error)
     return ok;
 }
 
-bool QuestionBank::open(const QString &path, QString *error)
+bool QuestionBank::open(const QString &path, QString *error,
+                        const std::function<void(int percent)> &progress)
 {
     close();
+    m_openProgress = progress;
+    const auto forget = qScopeGuard([this] { m_openProgress = nullptr; });
     const QFileInfo info(path);
     if (!info.exists()) {
         setError(error, QStringLiteral("找不到题库文件 %1").arg(info.absoluteFilePath()));
@@ -225,14 +229,14 @@ bool QuestionBank::checkBank(const QString &name, int *code, QString *error)
     // are used as they are, and what the program needs besides is added.
     if (version == 0) {
         QString text;
-        if (!Schema::completeHandMade(db, &text)) {
+        if (!Schema::completeHandMade(db, &text, m_openProgress)) {
             setError(error, QStringLiteral("%1 缺少统计查询或索引，补全失败，题库未做任何改动：%2")
                                 .arg(name, text));
             return false;
         }
     } else if (version < Schema::CurrentVersion) {
         QString text;
-        if (!Schema::upgrade(db, version, &text)) {
+        if (!Schema::upgrade(db, version, &text, m_openProgress)) {
             setError(error, QStringLiteral("无法升级题库 %1：%2").arg(name, text));
             return false;
         }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,8 +117,10 @@ public:
     // one made by hand gets what it lacks (or is refused when it cannot).
     // A writable bank is switched to WAL, so that readers never wait for an
     // import. A read-only file opens for reading; writes then fail with
-    // SQLite's text.
-    bool open(const QString &path, QString *error);
+    // SQLite's text. An upgrade that takes long (a bank of a million questions
+    // gets its search index in half a minute) tells progress its percentage.
+    bool open(const QString &path, QString *error,
+              const std::function<void(int percent)> &progress = {});
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
@@ -169,6 +172,11 @@ public:
     // with a search text only those where some shown text contains it (% and
     // _ are plain characters).
     std::optional<QList<qint64>> listedIds(const QString &searchText, QString *error) const;
+    // For the find dialog: by id, the questions whose texts (those of the
+    // grid, the type's name too) may contain text in any case, found through
+    // the search index; some may not. nullopt when the index cannot narrow
+    // them down (texts under three characters): then any may.
+    std::optional<QList<qint64>> idsThatMayContain(const QString &text) const;
     // The listed form of the questions with these ids, in no order; ids that
     // are gone are left out.
     std::optional<QList<ListedQuestion>> listedQuestions(const QList<qint64> &ids,
@@ -253,6 +261,8 @@ private:
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
     int m_failureCode = 0;
+    // The progress of the open under way.
+    std::function<void(int)> m_openProgress;
 };
 
 // One state of the bank for several reads, so that a change another process

@@ -1,8 +1,10 @@
 #include "bank/questionbank.h"
 
+#include "bank/schema.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -65,7 +67,25 @@ QuestionChanges QuestionChanges::valuesIn(const Question &q) const
 
 bool QuestionBank::clearBank(QString *error)
 {
-    return execute(Sql::ClearBank, error);
+    if (!execute(Sql::BeginClear, error))
+        return false;
+    const auto abandon = [this] {
+        QSqlQuery q(database());
+        q.exec(Sql::AbandonClear.toString());
+        q.exec(Sql::EndClear.toString());
+        return false;
+    };
+    for (QStringView statement : Sql::ClearBank) {
+        if (!execute(statement, error))
+            return abandon();
+    }
+    QSqlDatabase db = database();
+    QString text;
+    if (!Schema::remakeDerived(db, &text)) {
+        failed(error, 0, text);
+        return abandon();
+    }
+    return execute(Sql::EndClear, error) || abandon();
 }
 
 bool QuestionBank::clearFixedFlags(QString *error)

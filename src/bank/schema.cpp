@@ -23,24 +23,56 @@ const std::initializer_list<QStringView> Derived{
     u"create index if not exists t_fixed on t (题型) where 固定组卷<>0",
     // The groupings by knowledge point, in the very expression they group by.
     u"create index if not exists t_point_type on t (coalesce(知识点,''),题型)",
+    // The search panel's index: every trigram of the texts it searches, no
+    // positions (the search checks its candidates with LIKE anyway). Kept in
+    // step with t by triggers, so every writer keeps it right.
+    u"create virtual table if not exists t_search using fts5("
+    u"题号,题干,A,B,C,D,E,F,答案,知识点,content='t',content_rowid='id',"
+    u"tokenize='trigram',detail='none',columnsize=0)",
+    u"create trigger if not exists t_search_insert after insert on t begin "
+    u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"(new.id,new.题号,new.题干,new.A,new.B,new.C,new.D,new.E,new.F,new.答案,new.知识点); end",
+    u"create trigger if not exists t_search_delete after delete on t begin "
+    u"insert into t_search (t_search,rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"('delete',old.id,old.题号,old.题干,old.A,old.B,old.C,old.D,old.E,old.F,old.答案,old.知识点);"
+    u" end",
+    u"create trigger if not exists t_search_update "
+    u"after update of id,题号,题干,A,B,C,D,E,F,答案,知识点 on t begin "
+    u"insert into t_search (t_search,rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"('delete',old.id,old.题号,old.题干,old.A,old.B,old.C,old.D,old.E,old.F,old.答案,old.知识点);"
+    u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
+    u"(new.id,new.题号,new.题干,new.A,new.B,new.C,new.D,new.E,new.F,new.答案,new.知识点); end",
+    // The number of questions per knowledge point and type, kept by triggers:
+    // the statistics read these few rows instead of every question.
+    u"create table if not exists t_counts (题型 integer not null,知识点 text not null,"
+    u"数量 integer not null,primary key (知识点,题型)) without rowid",
+    u"create trigger if not exists t_counts_insert after insert on t begin "
+    u"insert into t_counts values (new.题型,coalesce(new.知识点,''),1) "
+    u"on conflict (知识点,题型) do update set 数量=数量+1; end",
+    u"create trigger if not exists t_counts_delete after delete on t begin "
+    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and 题型=old.题型;"
+    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=old.题型 and 数量=0; end",
+    u"create trigger if not exists t_counts_update after update of 题型,知识点 on t begin "
+    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and 题型=old.题型;"
+    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=old.题型 and 数量=0;"
+    u"insert into t_counts values (new.题型,coalesce(new.知识点,''),1) "
+    u"on conflict (知识点,题型) do update set 数量=数量+1; end",
     // The statistics groupings. A type code without a name is still counted,
     // under a name that says so; rows with equal first values come together.
     u"create view if not exists 题型数量 as "
-    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
-    u"from t left join tmlx on t.题型=tmlx.编号 group by t.题型 order by t.题型",
+    u"select coalesce(tmlx.类型,'（未知题型 '||c.题型||'）') as 题型,sum(c.数量) as 数量 "
+    u"from t_counts as c left join tmlx on c.题型=tmlx.编号 group by c.题型 order by c.题型",
     u"create view if not exists 知识点数量 as "
-    u"select coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
-    u"from t group by coalesce(t.知识点,'') order by coalesce(t.知识点,'')",
+    u"select c.知识点 as 知识点,sum(c.数量) as 数量 "
+    u"from t_counts as c group by c.知识点 order by c.知识点",
     u"create view if not exists 题型知识点数量 as "
-    u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,"
-    u"coalesce(t.知识点,'') as 知识点,count(t.id) as 数量 "
-    u"from t left join tmlx on t.题型=tmlx.编号 "
-    u"group by t.题型,coalesce(t.知识点,'') order by t.题型,coalesce(t.知识点,'')",
+    u"select coalesce(tmlx.类型,'（未知题型 '||c.题型||'）') as 题型,c.知识点 as 知识点,"
+    u"c.数量 as 数量 from t_counts as c left join tmlx on c.题型=tmlx.编号 "
+    u"order by c.题型,c.知识点",
     u"create view if not exists 知识点题型数量 as "
-    u"select coalesce(t.知识点,'') as 知识点,"
-    u"coalesce(tmlx.类型,'（未知题型 '||t.题型||'）') as 题型,count(t.id) as 数量 "
-    u"from t left join tmlx on t.题型=tmlx.编号 "
-    u"group by coalesce(t.知识点,''),t.题型 order by coalesce(t.知识点,''),t.题型",
+    u"select c.知识点 as 知识点,coalesce(tmlx.类型,'（未知题型 '||c.题型||'）') as 题型,"
+    u"c.数量 as 数量 from t_counts as c left join tmlx on c.题型=tmlx.编号 "
+    u"order by c.知识点,c.题型",
     // Paper history: every composed paper with what reprinting it needs, so
     // that it prints the same after its questions were edited or deleted.
     u"create table if not exists papers ("
@@ -89,10 +121,24 @@ const std::initializer_list<QStringView> Derived{
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
 constexpr QStringView CountDerived =
     u"select count(*) from sqlite_master where name in "
-    u"('t_type_fixed','t_fixed','t_point_type','题型数量','知识点数量','题型知识点数量',"
-    u"'知识点题型数量','papers','paper_questions','paper_questions_question','quotas',"
-    u"'使用次数','t_runs','t_pictures','t_pictures_question','t_rich_delete')";
-constexpr int DerivedCount = 16;
+    u"('t_type_fixed','t_fixed','t_point_type','t_search','t_search_insert','t_search_delete',"
+    u"'t_search_update','t_counts','t_counts_insert','t_counts_delete','t_counts_update',"
+    u"'题型数量','知识点数量','题型知识点数量','知识点题型数量','papers','paper_questions',"
+    u"'paper_questions_question','quotas','使用次数','t_runs','t_pictures','t_pictures_question',"
+    u"'t_rich_delete')";
+constexpr int DerivedCount = 24;
+// Which of the tables kept by triggers exist: made anew, they are filled from t.
+constexpr QStringView HasSearchIndex =
+    u"select exists (select 1 from sqlite_master where name='t_search')";
+constexpr QStringView HasCounts =
+    u"select exists (select 1 from sqlite_master where name='t_counts')";
+constexpr QStringView FillCounts =
+    u"insert into t_counts select 题型,coalesce(知识点,''),count(*) from t "
+    u"group by coalesce(知识点,''),题型";
+constexpr QStringView IdRange = u"select min(id),max(id) from t";
+constexpr QStringView FillSearchIndex =
+    u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) "
+    u"select id,题号,题干,A,B,C,D,E,F,答案,知识点 from t where id between ? and ?";
 // Other tools leave the flag unset; the reads take only 0 and 1.
 constexpr QStringView HasUnsetFlags = u"select exists (select 1 from t where 固定组卷 is null)";
 constexpr QStringView ClearUnsetFlags = u"update t set 固定组卷=0 where 固定组卷 is null";
@@ -113,6 +159,13 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
     },
     {}, // paper history and quotas, all in Derived
     {}, // formatted runs and pictures, all in Derived
+    // The groupings now read t_counts; Derived makes them anew.
+    {
+        u"drop view if exists 题型数量",
+        u"drop view if exists 知识点数量",
+        u"drop view if exists 题型知识点数量",
+        u"drop view if exists 知识点题型数量",
+    },
 }};
 
 bool run(QSqlQuery &query, QStringView statement, QString *error)
@@ -132,6 +185,52 @@ bool runAll(QSqlQuery &query, std::initializer_list<QStringView> statements, QSt
     return true;
 }
 
+// Fills a new search index from t, a slice of ids at a time so that progress
+// can be shown: half a minute for a million questions.
+bool fillSearchIndex(QSqlQuery &query, QString *error, const Schema::Progress &progress)
+{
+    if (!run(query, IdRange, error) || !query.next())
+        return false;
+    const bool empty = query.value(0).isNull();
+    const qint64 first = query.value(0).toLongLong();
+    const qint64 last = query.value(1).toLongLong();
+    query.finish();
+    if (empty)
+        return true;
+    constexpr int Slices = 100;
+    const qint64 slice = (last - first) / Slices + 1;
+    if (!query.prepare(FillSearchIndex.toString())) {
+        BankSql::setError(error, BankSql::errorText(query.lastError()));
+        return false;
+    }
+    for (int i = 0; i < Slices; ++i) {
+        query.bindValue(0, first + i * slice);
+        query.bindValue(1, first + (i + 1) * slice - 1);
+        if (!query.exec()) {
+            BankSql::setError(error, BankSql::errorText(query.lastError()));
+            return false;
+        }
+        if (progress)
+            progress(i + 1);
+    }
+    return true;
+}
+
+// Derived, and the tables kept by triggers filled once when they are new:
+// this is where an existing bank gets them.
+bool runDerived(QSqlQuery &query, QString *error, const Schema::Progress &progress)
+{
+    if (!run(query, HasSearchIndex, error) || !query.next())
+        return false;
+    const bool hadIndex = query.value(0).toBool();
+    if (!run(query, HasCounts, error) || !query.next())
+        return false;
+    const bool hadCounts = query.value(0).toBool();
+    query.finish();
+    return runAll(query, Derived, error) && (hadCounts || run(query, FillCounts, error)) &&
+           (hadIndex || fillSearchIndex(query, error, progress));
+}
+
 // Runs change in one transaction that holds the write lock from its start:
 // all of it is stored or none.
 template <typename Change> bool inTransaction(QSqlDatabase &db, QString *error, Change change)
@@ -147,7 +246,7 @@ template <typename Change> bool inTransaction(QSqlDatabase &db, QString *error, 
 
 } // namespace
 
-bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
+bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error, const Progress &progress)
 {
     if (fromVersion < 0 || fromVersion > CurrentVersion) {
         BankSql::setError(error, QStringLiteral("无法升级版本 %1 的题库").arg(fromVersion));
@@ -160,7 +259,7 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
             if (!runAll(query, Steps[std::size_t(step)], error))
                 return false;
         }
-        if (!runAll(query, Derived, error))
+        if (!runDerived(query, error, progress))
             return false;
         const QString setVersion =
             Sql::WriteSchemaVersionPrefix.toString() + QString::number(CurrentVersion);
@@ -168,7 +267,7 @@ bool Schema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
     });
 }
 
-bool Schema::completeHandMade(QSqlDatabase &db, QString *error)
+bool Schema::completeHandMade(QSqlDatabase &db, QString *error, const Progress &progress)
 {
     bool lacking = false;
     {
@@ -187,6 +286,12 @@ bool Schema::completeHandMade(QSqlDatabase &db, QString *error)
     if (!lacking)
         return true;
     return inTransaction(db, error, [&](QSqlQuery &query) {
-        return runAll(query, Derived, error) && run(query, ClearUnsetFlags, error);
+        return runDerived(query, error, progress) && run(query, ClearUnsetFlags, error);
     });
+}
+
+bool Schema::remakeDerived(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    return runDerived(query, error, {});
 }

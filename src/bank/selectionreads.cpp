@@ -51,7 +51,7 @@ ReadSnapshot::~ReadSnapshot()
 
 std::optional<QList<qint64>> QuestionBank::candidateIds(int type, QString *error) const
 {
-    return BankSql::readIds(database(), Sql::SelectCandidateIds, type, error);
+    return BankSql::readIds(database(), Sql::SelectCandidateIds, {type}, error);
 }
 
 std::optional<QList<Question>> QuestionBank::fixedQuestions(int type, QString *error) const

@@ -73,7 +73,7 @@ Question BankSql::readQuestion(const QSqlQuery &query)
 }
 
 std::optional<QList<qint64>> BankSql::readIds(const QSqlDatabase &connection, QStringView statement,
-                                              const QVariant &parameter, QString *error)
+                                              const QVariantList &parameters, QString *error)
 {
     sqlite3 *db = handle(connection);
     if (!db) {
@@ -83,12 +83,16 @@ std::optional<QList<qint64>> BankSql::readIds(const QSqlDatabase &connection, QS
     const QByteArray sql = statement.toUtf8();
     sqlite3_stmt *query = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &query, nullptr);
-    if (rc == SQLITE_OK && parameter.isValid()) {
-        if (parameter.typeId() == QMetaType::Int) {
-            rc = sqlite3_bind_int64(query, 1, parameter.toInt());
+    for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i) {
+        const QVariant &parameter = parameters[i];
+        if (!parameter.isValid())
+            continue;
+        if (parameter.typeId() == QMetaType::Int || parameter.typeId() == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(query, i + 1, parameter.toLongLong());
         } else {
             const QByteArray text = parameter.toString().toUtf8();
-            rc = sqlite3_bind_text(query, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(query, i + 1, text.constData(), int(text.size()),
+                                   SQLITE_TRANSIENT);
         }
     }
     QList<qint64> ids;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 #include <optional>
 
@@ -46,11 +47,11 @@ sqlite3 *handle(const QSqlDatabase &db);
 // A question from a row whose first columns are t's fields in statements.h's order.
 Question readQuestion(const QSqlQuery &query);
 
-// Runs a statement with at most one parameter (an int or a text) that yields
-// one column of ids, straight through SQLite: through QSqlQuery a million rows
-// take several times as long.
+// Runs a statement whose parameters (ints or texts, ?1, ?2, ... in order; an
+// invalid one stays unbound) yield one column of ids, straight through SQLite:
+// through QSqlQuery a million rows take several times as long.
 std::optional<QList<qint64>> readIds(const QSqlDatabase &db, QStringView statement,
-                                     const QVariant &parameter, QString *error);
+                                     const QVariantList &parameters, QString *error);
 
 // The ids as a JSON array, for statements that take a list of ids in one parameter.
 QString idsAsJson(const QList<qint64> &ids);

@@ -40,12 +40,32 @@ inline constexpr QStringView CopyBankInto = u"vacuum into ?1";
 inline constexpr QStringView CountQuestions = u"select count(*) from t";
 
 // --- Bank commands ---
-inline constexpr QStringView ClearBank = u"delete from t";
+// Emptied row by row, the tables the triggers keep would take a minute for a
+// million questions: they are dropped, t emptied at once, and they are made
+// anew (Schema::remakeDerived), all under one savepoint.
+inline constexpr QStringView BeginClear = u"savepoint clear";
+inline constexpr QStringView EndClear = u"release clear";
+inline constexpr QStringView AbandonClear = u"rollback to clear";
+inline constexpr std::array<QStringView, 9> ClearBank{
+    u"drop trigger if exists t_search_insert",
+    u"drop trigger if exists t_search_delete",
+    u"drop trigger if exists t_search_update",
+    u"drop trigger if exists t_counts_insert",
+    u"drop trigger if exists t_counts_delete",
+    u"drop trigger if exists t_counts_update",
+    u"drop table if exists t_search",
+    u"delete from t_counts",
+    u"delete from t",
+};
 inline constexpr QStringView ClearFixedFlags = u"update t set 固定组卷=0 where 固定组卷<>0";
+// Left to itself the planner reads the whole type index here, to save sorting
+// the handful of flagged rows.
 inline constexpr QStringView CountFixedPerType =
-    u"select 题型,count(id) as cnt from t where 固定组卷<>0 group by 题型 order by 题型";
+    u"select 题型,count(id) as cnt from t indexed by t_fixed where 固定组卷<>0 "
+    u"group by 题型 order by 题型";
+// From the counts the triggers keep (see schema.cpp), not from every question.
 inline constexpr QStringView CountAllPerType =
-    u"select 题型,count(id) as cnt from t group by 题型 order by 题型";
+    u"select 题型,sum(数量) as cnt from t_counts group by 题型 order by 题型";
 inline constexpr QStringView AppendQuestion =
     u"insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
@@ -101,6 +121,25 @@ inline constexpr QStringView ViewIdsMatching =
     u"t.D like :p escape '\\' or t.E like :p escape '\\' or t.F like :p escape '\\' or "
     u"t.答案 like :p escape '\\' or t.知识点 like :p escape '\\' or tmlx.类型 like :p escape '\\' "
     u"order by t.id";
+// The same rows through the search index: ?2 is an FTS5 query of the text's
+// trigrams, which finds every row that may match; the LIKE of ViewIdsMatching
+// (?1) then decides. The type names are few and searched as before.
+inline constexpr QStringView ViewIdsMatchingIndexed =
+    u"select t.id from t join tmlx on t.题型=tmlx.编号 where "
+    u"t.id in (select rowid from t_search where t_search match ?2) and ("
+    u"t.题号 like ?1 escape '\\' or t.题干 like ?1 escape '\\' or "
+    u"t.A like ?1 escape '\\' or t.B like ?1 escape '\\' or t.C like ?1 escape '\\' or "
+    u"t.D like ?1 escape '\\' or t.E like ?1 escape '\\' or t.F like ?1 escape '\\' or "
+    u"t.答案 like ?1 escape '\\' or t.知识点 like ?1 escape '\\') "
+    u"union select t.id from tmlx cross join t on t.题型=tmlx.编号 "
+    u"where tmlx.类型 like ?1 escape '\\' order by 1";
+// ?1 as in ViewIdsMatchingIndexed: the rows whose texts may contain the text.
+inline constexpr QStringView SearchIndexCandidates =
+    u"select rowid from t_search where t_search match ?1";
+inline constexpr QStringView TypeNames = u"select 编号,类型 from tmlx";
+inline constexpr QStringView IdsOfType = u"select id from t where 题型=?1";
+inline constexpr QStringView HasSearchIndex =
+    u"select count(*) from sqlite_master where name='t_search'";
 // ?1 is a JSON array of ids. A left join keeps every row asked for: those of a
 // draw, and one whose type was just edited.
 inline constexpr QStringView ViewRowsByIds =

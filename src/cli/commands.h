@@ -20,6 +20,7 @@ int runCompose(const QStringList &args);
 int runStats(const QStringList &args);
 int runExport(const QStringList &args);
 int runDuplicates(const QStringList &args);
+int runSearch(const QStringList &args);
 
 // Opens tkb.mdb in the current directory; on failure prints why on standard
 // error and returns false.

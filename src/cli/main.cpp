@@ -22,6 +22,8 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
                                         把题库（或其中一个题型、知识点的试题）导出为
                                         可再导入的工作簿
   duplicates                            以制表符分隔列出题库中重复的试题（按组）
+  search 文字                           以制表符分隔列出含有这段文字的试题，
+                                        与主窗口搜索栏列出的相同（同样的顺序）
   compose -o 试卷.docx [--seed N] [--versions N] [--key 答案.docx]
                                         按 lumo.ini 的设置组卷，写入 .docx 文件；
                                         N 卷时写入 试卷-A.docx、试卷-B.docx…；
@@ -96,6 +98,8 @@ int main(int argc, char *argv[])
         code = runExport(args);
     else if (command == u"duplicates")
         code = runDuplicates(args);
+    else if (command == u"search")
+        code = runSearch(args);
     else
         err() << "qinghe-cli: 未知命令 " << command << "\n" << QString::fromUtf8(UsageText);
     out().flush();

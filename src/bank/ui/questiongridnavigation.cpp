@@ -2,9 +2,12 @@
 
 #include "bank/ui/frozencolumnview.h"
 #include "bank/ui/questiongrid.h"
+#include "bank/ui/questiontablemodel.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
+
+#include <algorithm>
 
 void QuestionGrid::keyPressEvent(QKeyEvent *event)
 {
@@ -138,6 +141,15 @@ QModelIndex QuestionGrid::findCell(const QString &text, Qt::CaseSensitivity cs, 
         const qsizetype slot = searched.indexOf(start.column());
         origin = start.row() * n + (slot >= 0 ? slot : (backwards ? n : -1));
     }
+    // The bank names the rows that may hold the text; the others are not read.
+    const auto *questions = qobject_cast<const QuestionTableModel *>(m);
+    const std::optional<QList<qint64>> candidates =
+        questions ? questions->idsThatMayContain(text) : std::nullopt;
+    const auto mayHold = [&](int row) {
+        return !candidates || questions->isNewRow(row) || row == questions->pendingRow() ||
+               std::binary_search(candidates->begin(), candidates->end(),
+                                  questions->questionId(row));
+    };
     bool wrapped = false;
     for (qint64 pos = origin;;) {
         pos += backwards ? -1 : 1;
@@ -154,6 +166,11 @@ QModelIndex QuestionGrid::findCell(const QString &text, Qt::CaseSensitivity cs, 
         }
         if (wrapped && (backwards ? pos < origin : pos > origin))
             return {};
+        if (!mayHold(int(pos / n))) {
+            // On to the row's last cell (its first, backwards): the next step leaves it.
+            pos = backwards ? pos / n * n : pos / n * n + n - 1;
+            continue;
+        }
         const QModelIndex cell = m->index(int(pos / n), searched.at(pos % n));
         if (cell.data(Qt::DisplayRole).toString().contains(text, cs))
             return cell;

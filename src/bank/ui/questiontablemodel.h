@@ -111,6 +111,14 @@ public:
     // dataset"; on a new row it only drops that row.
     bool deleteQuestionAt(int row, QString *error = nullptr);
 
+    // For a find over the rows: the stored questions that may hold text (see
+    // QuestionBank::idsThatMayContain). The new row and the row with pending
+    // edits may hold it whatever the bank says.
+    std::optional<QList<qint64>> idsThatMayContain(const QString &text) const
+    {
+        return m_bank.idsThatMayContain(text);
+    }
+
     // 0 for a new row.
     qint64 questionId(int row) const;
     // The row showing the question, or -1.
