@@ -43,6 +43,7 @@ public slots:
     void exportWorkbook();
     void showStatistics();
     void composePaper();
+    void showPaperHistory();
     void clearBank();
     void clearFixedFlags();
     void deleteQuestion();
