@@ -139,6 +139,7 @@ void MainWindow::attachModel()
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this,
             &MainWindow::updateQuestionCount);
     updateQuestionCount();
+    attachEditActions();
     showFirstRow();
 }
 
@@ -171,6 +172,7 @@ void MainWindow::buildWindow()
 
     buildStatusBar();
     addShortcuts();
+    addEditActions();
     setTabOrder(m_searchPanel, m_grid);
     setTabOrder(m_grid, m_buttons.constFirst());
     for (qsizetype i = 1; i < m_buttons.size(); ++i)

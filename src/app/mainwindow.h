@@ -7,6 +7,7 @@
 #include <memory>
 
 class FindDialog;
+class QAction;
 class HelpDialog;
 class QFrame;
 class QLabel;
@@ -47,6 +48,11 @@ public slots:
     void clearBank();
     void clearFixedFlags();
     void deleteQuestion();
+    // The whole question of the grid's current row, in a dialog.
+    void editQuestion();
+    void undo();
+    void redo();
+    void showDuplicates();
     void showAbout();
     void showHelp();
     void quit();
@@ -58,6 +64,11 @@ protected:
 private:
     void buildStatusBar();
     void addShortcuts();
+    // Undo, redo, the whole question and duplicates: the grid's context menu and keys.
+    void addEditActions();
+    void attachEditActions();
+    // Makes the question's row current, showing every row when the search hides it.
+    bool goToQuestion(qint64 id);
     // What the last command did, in the status bar.
     void showStatus(const QString &text);
     void updateQuestionCount();
@@ -91,6 +102,8 @@ private:
     HelpDialog *m_helpDialog = nullptr;
     QWidget *m_buttonBar = nullptr;
     QList<QPushButton *> m_buttons;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
     QLabel *m_lastActionLabel = nullptr;
     QLabel *m_bankFileLabel = nullptr;
     QLabel *m_questionCountLabel = nullptr;

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QUndoStack>
 
 void MainWindow::reopenModel()
 {
@@ -109,6 +110,8 @@ void MainWindow::importWorkbook()
     QApplication::restoreOverrideCursor();
 
     const QString name = QFileInfo(file).fileName();
+    if (result.ok && emptyFirst)
+        m_model->undoStack()->clear();
     if (result.ok) {
         MessageBox::showResult(this, importSuccessMessage(result.count) +
                                          (result.skipped > 0
@@ -181,6 +184,9 @@ void MainWindow::clearBank()
                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     runBankCommand(&QuestionBank::clearBank, QStringLiteral("已清空题库"));
+    // The steps refer to questions that are gone.
+    if (m_model)
+        m_model->undoStack()->clear();
 }
 
 void MainWindow::clearFixedFlags()

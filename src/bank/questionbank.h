@@ -58,10 +58,35 @@ struct QuestionChanges
     std::optional<bool> 固定组卷;
     std::optional<QString> 知识点;
     std::optional<int> 题型;
+    std::optional<QString> 解析;
+    std::optional<QString> 出处;
 
     bool isEmpty() const;
     void applyTo(Question &q) const;
+    // The values q has in the fields these changes touch: what undoes them.
+    QuestionChanges valuesIn(const Question &q) const;
+
+    // Calls f(change, field) for each member and the field of Question it changes.
+    template <typename Visit> static void forEachField(Visit f);
 };
+
+template <typename Visit> void QuestionChanges::forEachField(Visit f)
+{
+    f(&QuestionChanges::题号, &Question::题号);
+    f(&QuestionChanges::题干, &Question::题干);
+    f(&QuestionChanges::A, &Question::A);
+    f(&QuestionChanges::B, &Question::B);
+    f(&QuestionChanges::C, &Question::C);
+    f(&QuestionChanges::D, &Question::D);
+    f(&QuestionChanges::E, &Question::E);
+    f(&QuestionChanges::F, &Question::F);
+    f(&QuestionChanges::答案, &Question::答案);
+    f(&QuestionChanges::固定组卷, &Question::固定组卷);
+    f(&QuestionChanges::知识点, &Question::知识点);
+    f(&QuestionChanges::题型, &Question::题型);
+    f(&QuestionChanges::解析, &Question::解析);
+    f(&QuestionChanges::出处, &Question::出处);
+}
 
 class ReadSnapshot;
 
@@ -111,8 +136,17 @@ public:
     // newId is given it receives the id the bank assigned.
     bool appendQuestion(const Question &q, QString *error, qint64 *newId = nullptr);
     // Writes the changed fields; fails when the question is no longer there.
-    bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error);
-    bool deleteQuestion(qint64 id, QString *error);
+    // With expected, only when the fields it names still hold those values
+    // (an empty text and an unset field count as equal): an undo must not
+    // overwrite what was changed meanwhile some other way.
+    bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error,
+                        const QuestionChanges *expected = nullptr);
+    // A question that is not there is no failure; deleted, when given, then
+    // keeps its id 0, else it receives every field of the removed row.
+    bool deleteQuestion(qint64 id, QString *error, Question *deleted = nullptr);
+    // Puts a deleted question back under its own id, every field as it was
+    // (unset ones unset); fails when the id is taken.
+    bool restoreQuestion(const Question &q, QString *error);
     // The primary SQLite result code of the last failed write (0 when the
     // failure was not SQLite's): it tells a failure of the bank itself (locked,
     // read-only, damaged, disk full) from a row the bank refuses.

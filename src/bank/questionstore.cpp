@@ -20,32 +20,47 @@ QVariant changedText(const std::optional<QString> &value)
     return value->isNull() ? QVariant(QStringLiteral("")) : QVariant(*value);
 }
 
+QVariant changedNumber(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int));
+}
+
+QVariant changedFlag(const std::optional<bool> &value)
+{
+    return changedNumber(value ? std::optional<int>(*value ? 1 : 0) : std::nullopt);
+}
+
+// A null text stays unset.
+QVariant storedText(const QString &text)
+{
+    return text.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
 } // namespace
 
 bool QuestionChanges::isEmpty() const
 {
-    return !题号 && !题干 && !A && !B && !C && !D && !E && !F && !答案 && !固定组卷 && !知识点 &&
-           !题型;
+    bool empty = true;
+    forEachField([&](auto change, auto) { empty = empty && !(this->*change); });
+    return empty;
 }
 
 void QuestionChanges::applyTo(Question &q) const
 {
-    auto apply = [](auto &field, const auto &change) {
-        if (change)
-            field = *change;
-    };
-    apply(q.题号, 题号);
-    apply(q.题干, 题干);
-    apply(q.A, A);
-    apply(q.B, B);
-    apply(q.C, C);
-    apply(q.D, D);
-    apply(q.E, E);
-    apply(q.F, F);
-    apply(q.答案, 答案);
-    apply(q.固定组卷, 固定组卷);
-    apply(q.知识点, 知识点);
-    apply(q.题型, 题型);
+    forEachField([&](auto change, auto field) {
+        if (this->*change)
+            q.*field = *(this->*change);
+    });
+}
+
+QuestionChanges QuestionChanges::valuesIn(const Question &q) const
+{
+    QuestionChanges values;
+    forEachField([&](auto change, auto field) {
+        if (this->*change)
+            values.*change = q.*field;
+    });
+    return values;
 }
 
 bool QuestionBank::clearBank(QString *error)
@@ -108,40 +123,77 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
     return true;
 }
 
-bool QuestionBank::deleteQuestion(qint64 id, QString *error)
+bool QuestionBank::deleteQuestion(qint64 id, QString *error, Question *deleted)
 {
     QSqlQuery q(database());
     if (!q.prepare(Sql::DeleteQuestion.toString()))
         return failed(error, q.lastError());
     q.addBindValue(id);
+    if (!q.exec())
+        return failed(error, q.lastError());
+    // The row is gone with the first step; the returned fields are all it leaves.
+    const bool found = q.next();
+    if (deleted)
+        *deleted = found ? BankSql::readQuestion(q) : Question{};
+    q.finish();
+    return true;
+}
+
+bool QuestionBank::restoreQuestion(const Question &question, QString *error)
+{
+    QSqlQuery q(database());
+    if (!q.prepare(Sql::RestoreQuestion.toString()))
+        return failed(error, q.lastError());
+    q.addBindValue(question.id);
+    for (const QString *text : {&question.题号, &question.题干, &question.A, &question.B,
+                                &question.C, &question.D, &question.E, &question.F, &question.答案})
+        q.addBindValue(storedText(*text));
+    q.addBindValue(question.固定组卷 ? 1 : 0);
+    q.addBindValue(storedText(question.知识点));
+    q.addBindValue(question.题型);
+    q.addBindValue(storedText(question.解析));
+    q.addBindValue(storedText(question.出处));
     return q.exec() || failed(error, q.lastError());
 }
 
-bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error)
+bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error,
+                                  const QuestionChanges *expected)
 {
     if (c.isEmpty())
         return true;
     QSqlQuery q(database());
     if (!q.prepare(Sql::UpdateQuestion.toString()))
         return failed(error, q.lastError());
-    q.bindValue(QStringLiteral(":n"), changedText(c.题号));
-    q.bindValue(QStringLiteral(":s"), changedText(c.题干));
-    q.bindValue(QStringLiteral(":a"), changedText(c.A));
-    q.bindValue(QStringLiteral(":b"), changedText(c.B));
-    q.bindValue(QStringLiteral(":c"), changedText(c.C));
-    q.bindValue(QStringLiteral(":d"), changedText(c.D));
-    q.bindValue(QStringLiteral(":e"), changedText(c.E));
-    q.bindValue(QStringLiteral(":f"), changedText(c.F));
-    q.bindValue(QStringLiteral(":ans"), changedText(c.答案));
-    q.bindValue(QStringLiteral(":fixed"),
-                c.固定组卷 ? QVariant(*c.固定组卷 ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)));
-    q.bindValue(QStringLiteral(":point"), changedText(c.知识点));
-    q.bindValue(QStringLiteral(":type"),
-                c.题型 ? QVariant(*c.题型) : QVariant(QMetaType(QMetaType::Int)));
+    const auto bindAll = [&q](const QuestionChanges &v, const QString &prefix) {
+        const auto bind = [&](const char *name, const QVariant &value) {
+            q.bindValue(u':' + prefix + QLatin1String(name), value);
+        };
+        bind("n", changedText(v.题号));
+        bind("s", changedText(v.题干));
+        bind("a", changedText(v.A));
+        bind("b", changedText(v.B));
+        bind("c", changedText(v.C));
+        bind("d", changedText(v.D));
+        bind("e", changedText(v.E));
+        bind("f", changedText(v.F));
+        bind("ans", changedText(v.答案));
+        bind("fixed", changedFlag(v.固定组卷));
+        bind("point", changedText(v.知识点));
+        bind("type", changedNumber(v.题型));
+        bind("why", changedText(v.解析));
+        bind("src", changedText(v.出处));
+    };
+    bindAll(c, QString());
+    bindAll(expected ? *expected : QuestionChanges{}, QStringLiteral("x"));
     q.bindValue(QStringLiteral(":id"), id);
     if (!q.exec())
         return failed(error, q.lastError());
-    if (q.numRowsAffected() < 1)
-        return failed(error, 0, QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存"));
-    return true;
+    if (q.numRowsAffected() >= 1)
+        return true;
+    QSqlQuery exists(database());
+    exists.prepare(Sql::QuestionExists.toString());
+    exists.addBindValue(id);
+    if (expected && exists.exec() && exists.next() && exists.value(0).toBool())
+        return failed(error, 0, QStringLiteral("这道题已在别处被改动，未做任何改动"));
+    return failed(error, 0, QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存"));
 }

@@ -43,7 +43,13 @@ inline constexpr QStringView CountAllPerType =
 inline constexpr QStringView AppendQuestion =
     u"insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-inline constexpr QStringView DeleteQuestion = u"delete from t where id=?";
+inline constexpr QStringView DeleteQuestion =
+    u"delete from t where id=? returning " QINGHE_QUESTION_FIELDS;
+// Every field, the id included, for putting a deleted question back.
+inline constexpr QStringView RestoreQuestion =
+    u"insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
+    u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView QuestionExists = u"select exists (select 1 from t where id=?)";
 
 // --- Reads for a paper ---
 // Ordered by id so that a seeded draw repeats on the same bank.
@@ -91,11 +97,24 @@ inline constexpr QStringView ViewRowsByIds =
     u"select " QINGHE_QUESTION_FIELDS u",tmlx.类型 from t left join tmlx on t.题型=tmlx.编号 "
     u"where t.id in (select value from json_each(?))";
 // A null parameter leaves its field as it is, so an edit writes only what changed.
+// The :x… parameters, when not null, are the values the row must still hold;
+// a null field equals the empty text there.
 inline constexpr QStringView UpdateQuestion =
     u"update t set 题号=ifnull(:n,题号),题干=ifnull(:s,题干),A=ifnull(:a,A),B=ifnull(:b,B),"
     u"C=ifnull(:c,C),D=ifnull(:d,D),E=ifnull(:e,E),F=ifnull(:f,F),答案=ifnull(:ans,答案),"
-    u"固定组卷=ifnull(:fixed,固定组卷),知识点=ifnull(:point,知识点),题型=ifnull(:type,题型) "
-    u"where id=:id";
+    u"固定组卷=ifnull(:fixed,固定组卷),知识点=ifnull(:point,知识点),题型=ifnull(:type,题型),"
+    u"解析=ifnull(:why,解析),出处=ifnull(:src,出处) "
+    u"where id=:id "
+    u"and ifnull(题号,'')=ifnull(:xn,ifnull(题号,'')) and "
+    u"ifnull(题干,'')=ifnull(:xs,ifnull(题干,'')) "
+    u"and ifnull(A,'')=ifnull(:xa,ifnull(A,'')) and ifnull(B,'')=ifnull(:xb,ifnull(B,'')) "
+    u"and ifnull(C,'')=ifnull(:xc,ifnull(C,'')) and ifnull(D,'')=ifnull(:xd,ifnull(D,'')) "
+    u"and ifnull(E,'')=ifnull(:xe,ifnull(E,'')) and ifnull(F,'')=ifnull(:xf,ifnull(F,'')) "
+    u"and ifnull(答案,'')=ifnull(:xans,ifnull(答案,'')) "
+    u"and 固定组卷 is ifnull(:xfixed,固定组卷) "
+    u"and ifnull(知识点,'')=ifnull(:xpoint,ifnull(知识点,'')) and 题型 is ifnull(:xtype,题型) "
+    u"and ifnull(解析,'')=ifnull(:xwhy,ifnull(解析,'')) "
+    u"and ifnull(出处,'')=ifnull(:xsrc,ifnull(出处,''))";
 
 // --- Statistics: the groupings, by position ---
 inline constexpr std::array<QStringView, 5> OpenStatistics{

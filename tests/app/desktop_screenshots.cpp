@@ -1,6 +1,6 @@
-// Pictures of the main window (light and dark), the import file dialog and
-// the import progress, rendered offscreen into the folder given, for looking
-// at by eye. Not a test: nothing is checked.
+// Pictures of the main window (light and dark), the whole-question editor,
+// the duplicates dialog, the import file dialog and the import progress, rendered offscreen into
+// the folder given, for looking at by eye. Not a test: nothing is checked.
 #include "app/importprogress.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -55,6 +55,13 @@ int main(int argc, char *argv[])
         window.resize(1016, 704);
         window.show();
         save(&window, out + QStringLiteral("/desktop-main-light.png"));
+        window.editQuestion();
+        if (auto *editor = window.findChild<QWidget *>(QStringLiteral("questionEditor")))
+            save(editor, out + QStringLiteral("/desktop-question-editor.png"));
+        QApplication::activeModalWidget()->close();
+        window.showDuplicates();
+        if (auto *dialog = window.findChild<QWidget *>(QStringLiteral("duplicatesDialog")))
+            save(dialog, out + QStringLiteral("/desktop-duplicates.png"));
     }
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkPalette());

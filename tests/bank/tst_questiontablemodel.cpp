@@ -74,7 +74,8 @@ void TestQuestionTableModel::testOpenListsQuestionsOfNamedTypesWithTheirTypeName
     for (int c = 0; c < view.columnCount(); ++c)
         headers.append(view.headerData(c, Qt::Horizontal).toString());
     QCOMPARE(headers,
-             QStringLiteral("题号 题干 A B C D E F 答案 固定组卷 知识点 类型 id 题型").split(u' '));
+             QStringLiteral("题号 题干 A B C D E F 答案 固定组卷 知识点 类型 id 题型 解析 出处")
+                 .split(u' '));
 
     auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
         return view.data(view.index(row, column), role);

@@ -18,6 +18,7 @@ public:
     {
         return edit(index, trigger, event);
     }
+    bool isEditing() const { return state() == EditingState; }
 
 protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override

@@ -1,9 +1,12 @@
 #include "bank/ui/griddelegates.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 GridTextDelegate::GridTextDelegate(Qt::Alignment alignment, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -75,6 +78,31 @@ void GridTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->drawText(QRect(x, textRect.top(), textWidth + 1, textRect.height()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     painter->restore();
+}
+
+bool GridTextDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                 const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).width() - 2 * margin;
+    if (opt.fontMetrics.horizontalAdvance(opt.text) <= room) {
+        QToolTip::hideText();
+        return true;
+    }
+    // As rich text, so that it wraps; the stored text is shown as it is, markup and all.
+    const QString full = index.data(Qt::DisplayRole).toString();
+    QToolTip::showText(event->globalPos(),
+                       QStringLiteral("<p style='white-space:pre-wrap'>") + full.toHtmlEscaped() +
+                           QStringLiteral("</p>"),
+                       view->viewport(), option.rect);
+    return true;
 }
 
 bool GridCheckDelegate::isChecked(const QModelIndex &index)

@@ -3,7 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Text cells: one line each (line breaks and control characters shown as
-// spaces), the column's alignment, and the search panel's text marked.
+// spaces), the column's alignment, the search panel's text marked, and the
+// full text as a tooltip where it is cut off.
 class GridTextDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // A cell too narrow for its text shows the whole text as its tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

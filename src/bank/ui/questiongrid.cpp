@@ -110,6 +110,13 @@ QuestionGrid::QuestionGrid(QWidget *parent)
             setColumnWidth(logical, size);
     });
     connect(m_header, &QHeaderView::sectionMoved, this, &QuestionGrid::columnMoved);
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int row) {
+        if (!model() || isEditing())
+            return;
+        const QModelIndex current = currentIndex();
+        setCurrentIndex(model()->index(row, current.isValid() ? current.column() : 0));
+        emit questionEditRequested();
+    });
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
@@ -123,6 +130,11 @@ QuestionGrid::~QuestionGrid() = default;
 QTableView *QuestionGrid::frozenView() const
 {
     return m_frozen;
+}
+
+bool QuestionGrid::isEditing() const
+{
+    return state() == EditingState || m_frozen->isEditing();
 }
 
 int QuestionGrid::lineRowHeight() const

@@ -66,6 +66,8 @@ public:
     void setColumnLayout(const QStringList &layout);
 
     QTableView *frozenView() const;
+    // A cell editor is open (in the grid or its first column).
+    bool isEditing() const;
     // One text line and 4 pixels.
     int lineRowHeight() const;
 
@@ -75,6 +77,9 @@ signals:
     void deleteRowRequested();
     // Esc outside an editor: drop the current row's unwritten edits.
     void rowEditCancelled();
+    // Enter outside an editor, or a double click on the row's indicator: the
+    // whole question of the current row.
+    void questionEditRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -32,6 +32,11 @@ void QuestionGrid::keyPressEvent(QKeyEvent *event)
         emit rowEditCancelled();
         return;
     }
+    if (m && plain && !editing && current.isValid() &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit questionEditRequested();
+        return;
+    }
     if (m && plain && event->key() == Qt::Key_Insert) {
         insertRowAt(current.isValid() ? current.row() : 0);
         return;

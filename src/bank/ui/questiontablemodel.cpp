@@ -3,6 +3,7 @@
 #include "bank/ui/questiontablemodel_p.h"
 
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ bool QuestionTableModel::isValid(const QModelIndex &index) const
 QuestionTableModel::QuestionTableModel(QuestionBank &bank, QObject *parent)
     : QAbstractTableModel(parent)
     , m_bank(bank)
+    , m_undoStack(new QUndoStack(this))
 {
 }
 
@@ -38,7 +40,8 @@ QString QuestionTableModel::fieldName(int column)
         QStringLiteral("B"),        QStringLiteral("C"),      QStringLiteral("D"),
         QStringLiteral("E"),        QStringLiteral("F"),      QStringLiteral("答案"),
         QStringLiteral("固定组卷"), QStringLiteral("知识点"), QStringLiteral("类型"),
-        QStringLiteral("id"),       QStringLiteral("题型")};
+        QStringLiteral("id"),       QStringLiteral("题型"),   QStringLiteral("解析"),
+        QStringLiteral("出处")};
     return names.value(column);
 }
 

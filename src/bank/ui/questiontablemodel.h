@@ -55,6 +55,8 @@
 #include <QList>
 #include <QSet>
 
+class QUndoStack;
+
 class QuestionTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -69,12 +71,14 @@ public:
         OptionD,
         OptionE,
         OptionF,
-        Answer,   // 答案
-        Fixed,    // 固定组卷
-        Point,    // 知识点
-        TypeName, // 类型, from tmlx
-        Id,       // id, hidden
-        Type,     // 题型, hidden
+        Answer,      // 答案
+        Fixed,       // 固定组卷
+        Point,       // 知识点
+        TypeName,    // 类型, from tmlx
+        Id,          // id, hidden
+        Type,        // 题型, hidden
+        Explanation, // 解析, hidden
+        Source,      // 出处, hidden
         ColumnCount
     };
     Q_ENUM(Column)
@@ -82,7 +86,8 @@ public:
     explicit QuestionTableModel(QuestionBank &bank, QObject *parent = nullptr);
     ~QuestionTableModel() override;
 
-    // "题号", "题干", "A" .. "F", "答案", "固定组卷", "知识点", "类型", "id", "题型".
+    // "题号", "题干", "A" .. "F", "答案", "固定组卷", "知识点", "类型", "id", "题型",
+    // "解析", "出处".
     static QString fieldName(int column);
 
     // Opens or reopens the view on the bank's current rows (keeping the
@@ -104,11 +109,22 @@ public:
 
     // 0 for a new row.
     qint64 questionId(int row) const;
+    // The row showing the question, or -1.
+    int rowOfId(qint64 id) const;
+    // Every field of the row's question as shown, unwritten edits included.
+    Question question(int row) const;
+    // Takes the fields of q that differ from the row's as edits of the row,
+    // by the rules of setData(), and writes them at once: one write, one
+    // undo step. False, with nothing written, when one is refused or the
+    // write fails (the error is also signalled).
+    bool setQuestion(int row, const Question &q, QString *error = nullptr);
     bool isNewRow(int row) const { return m_open && row == m_newRow && row >= 0; }
     // The row with edits not yet written, or -1.
     int pendingRow() const { return m_pendingRow; }
     // The last failure: of a write, or of reading a page for the grid.
     QString lastError() const { return m_lastError; }
+    // The undo steps; see undo().
+    QUndoStack *undoStack() const { return m_undoStack; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -128,12 +144,36 @@ public slots:
     // Drops the pending edits, and the new row if there is one.
     void cancelRow();
 
+    // Undo and redo of the writes made through the model since it was made:
+    // edits of a row (each write of a row is one step), new rows and
+    // deletions. Pending edits are written first, so they are the step undone.
+    // Each step is one statement; a step whose row was changed meanwhile in
+    // another way, or is gone, is refused, signalled and dropped. Clear the
+    // stack after commands that replace the bank's content (清空, an import
+    // that empties the bank first).
+    void undo();
+    void redo();
+
 signals:
+    // An undo or redo changed this row (or removed the row before it): the grid goes there.
+    void undoneAt(int row);
     void errorOccurred(const QString &message);
     // Emitted later from the event loop, since reads happen while the grid paints.
     void readErrorChanged(const QString &message);
 
 private:
+    class EditCommand;
+    class RowCommand;
+
+    // What undo and redo do to the bank and the rows shown.
+    bool changeStored(qint64 id, const QuestionChanges &to, const QuestionChanges &expected,
+                      const QString &what);
+    bool restoreStored(const Question &q, const QString &what);
+    bool removeStored(qint64 id, const QString &what);
+    // Applies written changes to the rows read so far.
+    void updateCached(qint64 id, const QuestionChanges &changes);
+    void step(bool back);
+
     struct Page
     {
         QHash<qint64, ListedQuestion> rows;
@@ -153,6 +193,7 @@ private:
     QVariant value(int row, int column) const;
 
     QuestionBank &m_bank;
+    QUndoStack *m_undoStack;
     bool m_open = false;
     QString m_searchText;
     QList<qint64> m_ids;

@@ -23,9 +23,19 @@ inline const TextField *textField(int column)
         {&Question::答案, &QuestionChanges::答案},
     };
     static const TextField point{&Question::知识点, &QuestionChanges::知识点};
+    static const TextField explanation{&Question::解析, &QuestionChanges::解析};
+    static const TextField source{&Question::出处, &QuestionChanges::出处};
     if (column >= QuestionTableModel::Number && column <= QuestionTableModel::Answer)
         return &fields[column];
-    return column == QuestionTableModel::Point ? &point : nullptr;
+    switch (column) {
+    case QuestionTableModel::Point:
+        return &point;
+    case QuestionTableModel::Explanation:
+        return &explanation;
+    case QuestionTableModel::Source:
+        return &source;
+    }
+    return nullptr;
 }
 
 inline QString typeNameOf(int code)

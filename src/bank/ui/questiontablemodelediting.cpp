@@ -3,6 +3,9 @@
 #include "bank/ui/questiontablemodel.h"
 
 #include "bank/ui/questiontablemodel_p.h"
+#include "bank/ui/questiontablemodelundo_p.h"
+
+#include <QUndoStack>
 
 using namespace QuestionTableModelFields;
 
@@ -39,8 +42,11 @@ bool QuestionTableModel::deleteQuestionAt(int row, QString *error)
     QString text;
     if (row != m_pendingRow && !writePending(&text))
         return fail(text);
-    if (!m_bank.deleteQuestion(questionId(row), &text))
+    Question deleted;
+    if (!m_bank.deleteQuestion(questionId(row), &text, &deleted))
         return fail(text);
+    if (deleted.id != 0)
+        m_undoStack->push(new RowCommand(this, deleted, RowCommand::Deleted));
     // The deleted row's own unwritten edits go with it.
     m_pending = {};
     m_pendingRow = -1;
@@ -155,14 +161,14 @@ bool QuestionTableModel::writePending(QString *error)
     if (row == m_newRow) {
         Question q = blankQuestion().question;
         m_pending.applyTo(q);
-        qint64 id = 0;
-        if (!m_bank.appendQuestion(q, &text, &id)) {
+        if (!m_bank.appendQuestion(q, &text, &q.id)) {
             m_lastError = text;
             if (error)
                 *error = text;
             return false;
         }
-        m_ids.insert(row, id);
+        m_ids.insert(row, q.id);
+        m_undoStack->push(new RowCommand(this, q, RowCommand::Added));
         m_newRow = -1;
         // Rows after it moved to other pages.
         m_pages.clear();
@@ -175,19 +181,27 @@ bool QuestionTableModel::writePending(QString *error)
                 *error = text;
             return false;
         }
-        for (Page &page : m_pages) {
-            const auto found = page.rows.find(id);
-            if (found != page.rows.end()) {
-                m_pending.applyTo(found->question);
-                if (m_pending.题型)
-                    found->typeName = typeNameOf(*m_pending.题型);
-            }
-        }
+        if (const ListedQuestion *s = stored(row))
+            m_undoStack->push(
+                new EditCommand(this, id, m_pending.valuesIn(s->question), m_pending));
+        updateCached(id, m_pending);
     }
     m_pending = {};
     m_pendingRow = -1;
     emitRowChanged(row);
     return true;
+}
+
+void QuestionTableModel::updateCached(qint64 id, const QuestionChanges &changes)
+{
+    for (Page &page : m_pages) {
+        const auto found = page.rows.find(id);
+        if (found != page.rows.end()) {
+            changes.applyTo(found->question);
+            if (changes.题型)
+                found->typeName = typeNameOf(*changes.题型);
+        }
+    }
 }
 
 void QuestionTableModel::dropNewRow()

@@ -1,0 +1,49 @@
+#pragma once
+
+// The question model's undo steps. Each was already carried out when pushed,
+// so the first redo does nothing.
+
+#include "bank/ui/questiontablemodel.h"
+
+#include <QUndoCommand>
+
+// The changed fields of one question: undo writes the old values back, as
+// long as the row still holds the new ones.
+class QuestionTableModel::EditCommand : public QUndoCommand
+{
+public:
+    EditCommand(QuestionTableModel *model, qint64 id, const QuestionChanges &before,
+                const QuestionChanges &after);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    QuestionTableModel *m_model;
+    qint64 m_id;
+    QuestionChanges m_before;
+    QuestionChanges m_after;
+    bool m_done = true;
+};
+
+// A question added or deleted: undo takes it out or puts it back, under its
+// own id with every field.
+class QuestionTableModel::RowCommand : public QUndoCommand
+{
+public:
+    enum Kind { Added, Deleted };
+
+    RowCommand(QuestionTableModel *model, const Question &question, Kind kind);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    // Puts the question in or takes it out; a failed step is dropped.
+    void apply(bool present, const QString &what);
+
+    QuestionTableModel *m_model;
+    Question m_question;
+    Kind m_kind;
+    bool m_done = true;
+};
