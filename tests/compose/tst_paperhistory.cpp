@@ -108,6 +108,11 @@ void TestPaperHistory::testReprintIsIdenticalAfterEditsDeletionsAndNewSettings()
     QVERIFY(reprintPapers(*record, false, &reprinted, &error));
     QCOMPARE(reprinted.papers.size(), 3);
     QVERIFY(!reprinted.key);
+
+    // A damaged record is refused, not printed a million times.
+    QVERIFY(runOnBank(fixture.bankPath(), u"update papers set versions=1000000"_s));
+    QVERIFY(!reprintPapers(*fixture.bank().paperRecord(id, &error), true, &reprinted, &error));
+    QCOMPARE(error, u"试卷记录 %1 已损坏：版本数 1000000"_s.arg(id));
 }
 
 void TestPaperHistory::testRecordKeepsPrintedOptionOrder()
