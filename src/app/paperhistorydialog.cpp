@@ -24,6 +24,7 @@ PaperHistoryDialog::PaperHistoryDialog(QuestionBank &bank, QWidget *parent)
 
     m_table = new QTableWidget(0, 5, this);
     m_table->setObjectName(QStringLiteral("papersTable"));
+    m_table->setAccessibleName(QStringLiteral("试卷记录"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("时间"),
                                         QStringLiteral("标题"), QStringLiteral("版本数"),
                                         QStringLiteral("题数")});

@@ -30,6 +30,7 @@ QuotaPage::QuotaPage(QuestionBank &bank, QWidget *parent)
     setObjectName(QStringLiteral("ts_quota"));
     m_table = new QTableWidget(0, 4, this);
     m_table->setObjectName(QStringLiteral("quotaTable"));
+    m_table->setAccessibleName(QStringLiteral("知识点分配"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("题型"), QStringLiteral("知识点"),
                                         QStringLiteral("可用"), QStringLiteral("数量")});
     m_table->verticalHeader()->hide();
