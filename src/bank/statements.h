@@ -118,11 +118,8 @@ inline constexpr QStringView UpdateQuestion =
 
 // --- Statistics: the groupings, by position ---
 inline constexpr std::array<QStringView, 5> OpenStatistics{
-    u"select * from 题型数量",
-    u"select * from 知识点数量",
-    u"select * from 题型知识点数量",
-    u"select * from 知识点题型数量",
-    u"select * from 使用次数",
+    u"select * from 题型数量",       u"select * from 知识点数量", u"select * from 题型知识点数量",
+    u"select * from 知识点题型数量", u"select * from 使用次数",
 };
 
 // --- Paper history and quotas ---
