@@ -1,9 +1,10 @@
 // Imports a generated workbook of 100,000 questions (all four types, Chinese
 // text) into a fresh bank, once with the options in G to L and once split from
-// column G. Each import runs in a fresh process, so its peak memory is its own.
+// column G, and once with a picture in the stem of every 100th question. Each
+// import runs in a fresh process, so its peak memory is its own.
 //
 //   bench_import [--questions N] [--dir DIR]
-//   bench_import --generate FILE N SEPARATOR    (writes a workbook)
+//   bench_import --generate FILE N SEPARATOR [PICTURES]   (writes a workbook)
 //   bench_import --import FILE                  (the measuring child)
 
 #include "benchmemory.h"
@@ -11,11 +12,14 @@
 #include "bank/questionbank.h"
 #include "import/importer.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -57,8 +61,26 @@ bool write(lxw_worksheet *sheet, int row, int column, const QString &text)
                                   text.toUtf8().constData(), nullptr) == LXW_NO_ERROR;
 }
 
-// Rows of all four types in turn; a choice row has four to six options.
-int generate(const QString &path, int questions, const QString &separator)
+// A diagram of some 300 by 200 pixels, a few KB as PNG like a scanned circuit.
+QByteArray diagram(QRandomGenerator &random)
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int i = 0; i < 40; ++i)
+        painter.drawLine(random.bounded(300), random.bounded(200), random.bounded(300),
+                         random.bounded(200));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Rows of all four types in turn; a choice row has four to six options. With
+// pictures, that many rows spread evenly get a picture anchored in the stem.
+int generate(const QString &path, int questions, const QString &separator, int pictures = 0)
 {
     lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
     if (!workbook)
@@ -78,6 +100,12 @@ int generate(const QString &path, int questions, const QString &separator)
              write(sheet, row, 3,
                    u"第"_s + QString::number(i + 1) + u"题："_s + phrase(random, 12)) &&
              write(sheet, row, 5, phrase(random, 8)) && write(sheet, row, 12, u"教材"_s);
+        if (pictures > 0 && i % std::max(1, questions / pictures) == 0) {
+            const QByteArray png = diagram(random);
+            ok = ok && worksheet_insert_image_buffer(sheet, lxw_row_t(row), 3,
+                                                     reinterpret_cast<const uchar *>(png.data()),
+                                                     size_t(png.size())) == LXW_NO_ERROR;
+        }
         if (type == 2) {
             ok = ok && write(sheet, row, 4, random.bounded(2) ? u"对"_s : u"错"_s);
         } else if (type == 3) {
@@ -147,10 +175,11 @@ int runChild(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Pictures are drawn without a display.
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() == 4 && args[0] == u"--generate")
-        return generate(args[1], args[2].toInt(), args[3]);
+    if ((args.size() == 4 || args.size() == 5) && args[0] == u"--generate")
+        return generate(args[1], args[2].toInt(), args[3], args.value(4).toInt());
     if (args.size() == 2 && args[0] == u"--import")
         return importChild(args[1]);
 
@@ -165,18 +194,27 @@ int main(int argc, char *argv[])
     QTemporaryDir temporary;
     const QDir dir(dirPath.isEmpty() ? temporary.path() : dirPath);
 
-    for (const QString &separator : {QString(), u";"_s}) {
-        const QString file =
-            dir.filePath(separator.isEmpty() ? u"columns.xlsx"_s : u"split.xlsx"_s);
-        if (!QFile::exists(file) &&
-            runChild({u"--generate"_s, file, QString::number(questions), separator}) != 0) {
+    struct Workbook
+    {
+        QString file;
+        QString separator;
+        int pictures;
+    };
+    const int pictures = std::max(1, questions / 100);
+    for (const Workbook &w :
+         {Workbook{u"columns.xlsx"_s, {}, 0}, Workbook{u"split.xlsx"_s, u";"_s, 0},
+          Workbook{u"pictures.xlsx"_s, {}, pictures}}) {
+        const QString file = dir.filePath(w.file);
+        if (!QFile::exists(file) && runChild({u"--generate"_s, file, QString::number(questions),
+                                              w.separator, QString::number(w.pictures)}) != 0) {
             print(u"cannot write "_s + file);
             return 1;
         }
-        print(QStringLiteral("import of %1 (%2 MiB, options %3):")
+        print(QStringLiteral("import of %1 (%2 MiB, options %3, %4 pictures):")
                   .arg(QFileInfo(file).fileName())
                   .arg(double(QFileInfo(file).size()) / (1 << 20), 0, 'f', 1)
-                  .arg(separator.isEmpty() ? u"in G to L"_s : u"split from G"_s));
+                  .arg(w.separator.isEmpty() ? u"in G to L"_s : u"split from G"_s)
+                  .arg(w.pictures));
         for (int run = 0; run < 3; ++run) {
             if (runChild({u"--import"_s, file}) != 0)
                 return 1;

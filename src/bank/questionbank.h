@@ -2,6 +2,7 @@
 
 #include "bank/paperrecord.h"
 #include "bank/question.h"
+#include "bank/richtext.h"
 
 #include <QHash>
 #include <QList>
@@ -210,6 +211,18 @@ public:
     std::optional<QList<TypeCount>> countAllPerType(QString *error) const;
     // grouping 0..4 as in StatisticsQueryNames.
     std::optional<StatisticsTable> openStatistics(int grouping, QString *error) const;
+
+    // --- Formatting and pictures (richtext.h), kept beside t (richstore.cpp) ---
+    // Stores them for a question that has none yet (the import's rows).
+    bool appendRich(qint64 id, const QuestionRich &rich, QString *error);
+    // Replaces what the question has, all or nothing.
+    bool replaceRich(qint64 id, const QuestionRich &rich, QString *error);
+    // Of those of the ids that have any.
+    std::optional<QHash<qint64, QuestionRich>> richContent(const QList<qint64> &ids,
+                                                           QString *error) const;
+    // The names of the fields that have any, without reading the pictures.
+    std::optional<QHash<qint64, QStringList>> richFields(const QList<qint64> &ids,
+                                                         QString *error) const;
 
 private:
     friend class ReadSnapshot;

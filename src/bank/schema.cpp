@@ -70,6 +70,20 @@ const std::initializer_list<QStringView> Derived{
     u"group by question_id) as u "
     u"join t on t.id=u.question_id left join tmlx on t.题型=tmlx.编号 "
     u"order by u.uses desc,t.id",
+    // A field's formatted runs (JSON, see richtext.h), only for formatted fields.
+    u"create table if not exists t_runs ("
+    u"qid integer not null,field text not null,runs text not null,"
+    u"primary key (qid,field)) without rowid",
+    // A field's pictures in order of position; cx, cy the shown size in EMU.
+    u"create table if not exists t_pictures ("
+    u"id integer primary key,qid integer not null,field text not null,"
+    u"position integer not null,type text not null,width integer not null,"
+    u"height integer not null,cx integer not null,cy integer not null,bytes blob not null)",
+    u"create index if not exists t_pictures_question on t_pictures (qid,field,position)",
+    // Whatever deletes questions, their runs and pictures go with them in the
+    // same transaction.
+    u"create trigger if not exists t_rich_delete after delete on t begin "
+    u"delete from t_runs where qid=old.id;delete from t_pictures where qid=old.id;end",
 };
 
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
@@ -77,8 +91,8 @@ constexpr QStringView CountDerived =
     u"select count(*) from sqlite_master where name in "
     u"('t_type_fixed','t_fixed','t_point_type','题型数量','知识点数量','题型知识点数量',"
     u"'知识点题型数量','papers','paper_questions','paper_questions_question','quotas',"
-    u"'使用次数')";
-constexpr int DerivedCount = 12;
+    u"'使用次数','t_runs','t_pictures','t_pictures_question','t_rich_delete')";
+constexpr int DerivedCount = 16;
 // Other tools leave the flag unset; the reads take only 0 and 1.
 constexpr QStringView HasUnsetFlags = u"select exists (select 1 from t where 固定组卷 is null)";
 constexpr QStringView ClearUnsetFlags = u"update t set 固定组卷=0 where 固定组卷 is null";
@@ -98,6 +112,7 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"insert into tmlx (编号,类型) values (0,'单选'),(1,'多选'),(2,'判断'),(3,'问答')",
     },
     {}, // paper history and quotas, all in Derived
+    {}, // formatted runs and pictures, all in Derived
 }};
 
 bool run(QSqlQuery &query, QStringView statement, QString *error)

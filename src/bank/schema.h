@@ -9,7 +9,7 @@ class QSqlDatabase;
 // single transaction, so a failed upgrade leaves it as it was.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 2;
+inline constexpr int CurrentVersion = 3;
 
 // Builds the bank in an empty database (fromVersion 0) or upgrades one of an
 // older version. On failure nothing is changed and *error holds SQLite's text.

@@ -148,6 +148,25 @@ inline constexpr QStringView CountCandidatesPerPoint =
     u"select 题型,coalesce(知识点,''),count(*) from t where 固定组卷=0 "
     u"group by 题型,coalesce(知识点,'') order by 题型,coalesce(知识点,'')";
 
+// --- Formatting and pictures of questions; ?1 of a read is a JSON array of ids ---
+inline constexpr QStringView InsertRuns = u"insert into t_runs (qid,field,runs) values (?,?,?)";
+inline constexpr QStringView InsertPicture =
+    u"insert into t_pictures (qid,field,position,type,width,height,cx,cy,bytes) "
+    u"values (?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView DeleteRunsOf = u"delete from t_runs where qid=?";
+inline constexpr QStringView DeletePicturesOf = u"delete from t_pictures where qid=?";
+inline constexpr QStringView SelectRuns =
+    u"select qid,field,runs from t_runs where qid in (select value from json_each(?))";
+inline constexpr QStringView SelectPictures =
+    u"select qid,field,type,width,height,cx,cy,bytes from t_pictures "
+    u"where qid in (select value from json_each(?)) order by qid,field,position";
+inline constexpr QStringView SelectRichFields =
+    u"select qid,field from t_runs where qid in (select value from json_each(?)) union "
+    u"select qid,field from t_pictures where qid in (select value from json_each(?))";
+inline constexpr QStringView BeginRichEdit = u"savepoint rich_edit";
+inline constexpr QStringView EndRichEdit = u"release rich_edit";
+inline constexpr QStringView AbandonRichEdit = u"rollback to rich_edit";
+
 #undef QINGHE_QUESTION_FIELDS
 
 } // namespace Sql

@@ -137,7 +137,9 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
                     ++result.skipped;
                     continue;
                 }
-                if (!bank.appendQuestion(r.question, &error))
+                qint64 id = 0;
+                if (!bank.appendQuestion(r.question, &error, &id) ||
+                    (!r.rich.isEmpty() && !bank.appendRich(id, r.rich, &error)))
                     return failed(r.row, error, true);
                 ++stored;
             }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The cells of the layout.
@@ -55,6 +57,24 @@ public:
     }
 
     QString text(int row, int column) { return value(row, column).toText(); }
+
+    // The text, and its formatted runs kept as the field's.
+    QString text(int row, int column, QuestionRich &rich, const QString &field)
+    {
+        CellValue cell = value(row, column);
+        if (!cell.runs.isEmpty())
+            rich.fields[field].runs = std::move(cell.runs);
+        return std::move(cell).toText();
+    }
+
+    QList<Workbook::CellPicture> pictures(int row)
+    {
+        QString error;
+        auto pictures = m_workbook.pictures(row, &error);
+        if (!pictures)
+            throw Failure{error};
+        return std::move(*pictures);
+    }
 
 private:
     Workbook &m_workbook;
@@ -154,42 +174,71 @@ struct Parameters
     QString otherText; // Q3
 };
 
-void readOptions(RowReader &reader, int row, const QString &separator, Question &q)
+const std::array<QString, 6> OptionFields{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s};
+
+void readOptions(RowReader &reader, int row, const QString &separator, ReadRow &r)
 {
+    Question &q = r.question;
     const std::array<QString *, 6> fields{&q.A, &q.B, &q.C, &q.D, &q.E, &q.F};
     if (separator.isEmpty()) {
         for (int i = 0; i < 6; ++i)
-            *fields[std::size_t(i)] = reader.text(row, ColumnOptions + i);
+            *fields[std::size_t(i)] =
+                reader.text(row, ColumnOptions + i, r.rich, OptionFields[std::size_t(i)]);
         return;
     }
-    const QStringList parts = reader.text(row, ColumnOptions).split(separator, Qt::KeepEmptyParts);
+    QuestionRich whole;
+    const QString all = reader.text(row, ColumnOptions, whole, OptionFields[0]);
+    const QStringList parts = all.split(separator, Qt::KeepEmptyParts);
     if (parts.size() < 3)
         throw Failure{QStringLiteral("单元格 %1 按分隔符“%2”只分出 %3 个选项，至少要 3 个。")
                           .arg(cellName(row, ColumnOptions), separator)
                           .arg(parts.size())};
-    for (qsizetype i = 0; i < parts.size() && i < 6; ++i)
+    const QList<TextRuns> runs = splitRuns(whole.fields.value(OptionFields[0]).runs, separator);
+    for (qsizetype i = 0; i < parts.size() && i < 6; ++i) {
         *fields[std::size_t(i)] = parts[i];
+        if (i < runs.size() && isFormatted(runs[i]))
+            r.rich.fields[OptionFields[std::size_t(i)]].runs = runs[i];
+    }
 }
 
-Question readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p)
+// The field a picture in this column belongs to.
+QString pictureField(int column, const Question &q, bool choice)
 {
-    Question q;
-    q.题号 = reader.text(row, ColumnNumber);
+    if (column == ColumnAnswer && q.题型 != int(QuestionType::TrueFalse))
+        return u"答案"_s;
+    if (column == ColumnNote)
+        return u"解析"_s;
+    if (choice && column >= ColumnOptions && column < ColumnOptions + 6)
+        return OptionFields[std::size_t(column - ColumnOptions)];
+    return u"题干"_s;
+}
+
+ReadRow readQuestion(RowReader &reader, int row, const QString &typeText, const Parameters &p)
+{
+    ReadRow r{row, {}, {}};
+    Question &q = r.question;
+    q.题号 = reader.text(row, ColumnNumber, r.rich, u"题号"_s);
     q.知识点 = reader.text(row, ColumnPoint);
     q.题型 = typeCodeFromName(typeText);
-    q.题干 = reader.text(row, ColumnStem);
+    q.题干 = reader.text(row, ColumnStem, r.rich, u"题干"_s);
     if (typeText.startsWith(u'判')) {
         const bool equal =
             equalsMarker(reader.value(row, ColumnAnswer), p.marker, cellName(row, ColumnAnswer));
         q.答案 = equal ? p.equalText : p.otherText;
     } else {
-        q.答案 = reader.text(row, ColumnAnswer);
+        q.答案 = reader.text(row, ColumnAnswer, r.rich, u"答案"_s);
     }
-    q.解析 = reader.text(row, ColumnNote);
-    q.出处 = reader.text(row, ColumnSource);
-    if (typeText.size() >= 2 && typeText.at(1) == u'选')
-        readOptions(reader, row, p.separator, q);
-    return q;
+    q.解析 = reader.text(row, ColumnNote, r.rich, u"解析"_s);
+    q.出处 = reader.text(row, ColumnSource, r.rich, u"出处"_s);
+    const bool choice = typeText.size() >= 2 && typeText.at(1) == u'选';
+    if (choice)
+        readOptions(reader, row, p.separator, r);
+    for (Workbook::CellPicture &cell : reader.pictures(row)) {
+        if (cell.column >= ColumnStem && cell.column < ColumnOptions + 6)
+            r.rich.fields[pictureField(cell.column, q, choice)].pictures.append(
+                std::move(cell.picture));
+    }
+    return r;
 }
 
 } // namespace
@@ -225,7 +274,7 @@ ReadEnd readQuestions(const QString &path, const RowSink &sink, const std::atomi
             const QString typeText = reader.text(end.row, ColumnType);
             if (isBlankTypeText(typeText))
                 break;
-            if (!sink({end.row, readQuestion(reader, end.row, typeText, p)}))
+            if (!sink(readQuestion(reader, end.row, typeText, p)))
                 break;
         }
     } catch (const Failure &failure) {

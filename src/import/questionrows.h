@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/question.h"
+#include "bank/richtext.h"
 
 #include <QString>
 
@@ -25,6 +26,10 @@ struct ReadRow
 {
     int row = 0;
     Question question;
+    // Formatted runs of its texts and the pictures of its row: those anchored
+    // in 题干, 答案, 解析 or an option's column go to that field, any other
+    // between 题干 and the options to 题干.
+    QuestionRich rich;
 };
 
 // Where reading ended: the row counter (0 when the workbook did not open, 2

@@ -25,7 +25,14 @@ qsizetype ReadAhead::bytesOf(const ReadRow &row)
     for (const QString *text : {&q.题号, &q.题干, &q.A, &q.B, &q.C, &q.D, &q.E, &q.F, &q.答案,
                                 &q.知识点, &q.解析, &q.出处})
         chars += text->size();
-    return qsizetype(sizeof(ReadRow)) + 2 * chars;
+    qsizetype bytes = 0;
+    for (const RichField &field : row.rich.fields) {
+        for (const TextRun &run : field.runs)
+            chars += run.text.size();
+        for (const Picture &picture : field.pictures)
+            bytes += picture.bytes.size();
+    }
+    return qsizetype(sizeof(ReadRow)) + 2 * chars + bytes;
 }
 
 ReadAhead::Next ReadAhead::next(Batch *batch, int timeoutMs)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "bank/richtext.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -17,6 +20,7 @@ struct CellValue
     double number = 0;    // Number
     bool boolean = false; // Boolean
     QDateTime dateTime;   // Date: UTC, whole seconds; a time of day alone is on 1899-12-30
+    TextRuns runs;        // Text: its formatted runs; empty when it is plain
 
     static CellValue makeText(QString text);
     static CellValue makeNumber(double number);
@@ -55,6 +59,22 @@ public:
     // The value of a cell of the active sheet; nullopt with the reader's message
     // in *error (when given) when the file turns out to be broken at that point.
     virtual std::optional<CellValue> cell(int row, int column, QString *error) = 0;
+
+    // A picture of the active sheet and the column it is in.
+    struct CellPicture
+    {
+        int column = 0;
+        Picture picture;
+    };
+    // The pictures anchored in a row or held in its cells, left to right; nullopt
+    // with why in *error when one is missing, broken or too large. A workbook
+    // that cannot hold pictures (.xls) has none.
+    virtual std::optional<QList<CellPicture>> pictures(int row, QString *error)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(error);
+        return QList<CellPicture>();
+    }
 };
 
 // Opens an .xlsx or .xls file, chosen by its content, not its name.

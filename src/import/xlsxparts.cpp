@@ -2,6 +2,7 @@
 
 #include "common/hexdigit.h"
 #include "import/workbook.h"
+#include "import/xlsxruns.h"
 #include "import/xmlparser.h"
 
 #include <QUrl>
@@ -188,11 +189,15 @@ public:
     {
     }
 
-    void startElement(const char *name, const char **) override
+    void startElement(const char *name, const char **attributes) override
     {
         if (isName(name, "si")) {
             m_text.clear();
-        } else if (isName(name, "rPh")) {
+            m_runs.clear();
+            return;
+        }
+        m_runs.startElement(name, attributes, qsizetype(m_text.size()));
+        if (isName(name, "rPh")) {
             m_inPhonetic = true; // the reading aid above East Asian text is not the text
         } else if (isName(name, "t") && !m_inPhonetic) {
             m_inText = true;
@@ -200,6 +205,7 @@ public:
     }
     void endElement(const char *name) override
     {
+        m_runs.endElement(name);
         if (isName(name, "t")) {
             m_inText = false;
         } else if (isName(name, "rPh")) {
@@ -215,7 +221,7 @@ public:
                 fail(QStringLiteral("共享字符串总长超过 %1 个字符。").arg(SharedStrings::MaxChars));
                 return;
             }
-            m_result->append(text);
+            m_result->append(text, m_runs.runs(m_text));
         }
     }
     void characters(const char *data, int length) override
@@ -233,6 +239,7 @@ public:
 
 private:
     SharedStrings *m_result;
+    RunCollector m_runs;
     std::string m_text;
     qsizetype m_chars = 0;
     bool m_inText = false;
@@ -325,8 +332,15 @@ QString SharedStrings::at(qsizetype index) const
     return m_pool.mid(start, length);
 }
 
-void SharedStrings::append(const QString &text)
+TextRuns SharedStrings::runsAt(qsizetype index) const
 {
+    return m_runs.value(index);
+}
+
+void SharedStrings::append(const QString &text, const TextRuns &runs)
+{
+    if (!runs.isEmpty())
+        m_runs.insert(size(), runs);
     m_spans.emplace_back(quint32(m_pool.size()), quint32(text.size()));
     m_pool += text;
 }

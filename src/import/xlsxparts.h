@@ -1,7 +1,9 @@
 #pragma once
 
+#include "bank/richtext.h"
 #include "import/ziparchive.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -52,10 +54,13 @@ public:
     bool read(ZipArchive &zip, const QString &partName, QString *error);
     qsizetype size() const { return qsizetype(m_spans.size()); }
     QString at(qsizetype index) const;
-    void append(const QString &text);
+    // The formatted runs of a string; empty for a plain one.
+    TextRuns runsAt(qsizetype index) const;
+    void append(const QString &text, const TextRuns &runs = {});
 
 private:
     QString m_pool;
+    QHash<qsizetype, TextRuns> m_runs; // only the formatted strings
     std::vector<std::pair<quint32, quint32>> m_spans;
 };
 

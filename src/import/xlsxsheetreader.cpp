@@ -108,6 +108,8 @@ void SheetReader::startElement(const char *name, const char **attributes)
         else
             fail(QStringLiteral("它不是工作表。"));
     } else if (m_inCell) {
+        if (m_cell.type == 'i')
+            m_runs.startElement(name, attributes, qsizetype(m_cell.value.size()));
         if (isName(name, "v")) {
             m_capturing = true;
         } else if (isName(name, "rPh")) {
@@ -129,12 +131,16 @@ void SheetReader::startElement(const char *name, const char **attributes)
 void SheetReader::endElement(const char *name)
 {
     if (m_inCell) {
+        if (m_cell.type == 'i')
+            m_runs.endElement(name);
         if (isName(name, "v") || isName(name, "t")) {
             m_capturing = false;
         } else if (isName(name, "rPh")) {
             m_inPhonetic = false;
         } else if (isName(name, "c")) {
             m_inCell = false;
+            if (m_cell.type == 'i')
+                m_cell.runs = m_runs.runs(m_cell.value);
             m_building.cells.push_back(std::move(m_cell));
         }
     } else if (m_inRow) {
@@ -235,6 +241,8 @@ void SheetReader::startCell(const char **attributes)
     m_cell.column = column;
     m_cell.type = type;
     m_cell.style = s ? parseInt(s) : 0;
+    if (type == 'i')
+        m_runs.clear();
     m_lastColumn = column;
     m_inCell = true;
     m_inPhonetic = false;

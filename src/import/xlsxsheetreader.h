@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bank/richtext.h"
+#include "import/xlsxruns.h"
 #include "import/xmlparser.h"
 #include "import/ziparchive.h"
 
@@ -18,6 +20,7 @@ struct RawCell
     char type = 'n'; // n number, s shared string, f formula text, i inline text, b, e, d
     int style = 0;
     std::string value;
+    TextRuns runs; // an inline string's formatted runs
 };
 
 struct RawRow
@@ -67,6 +70,7 @@ private:
 
     RawRow m_building;
     RawCell m_cell;
+    RunCollector m_runs;
     int m_lastColumn = 0;
     qsizetype m_rowBytes = 0;
     bool m_rootSeen = false;

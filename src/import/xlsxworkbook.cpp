@@ -3,10 +3,12 @@
 
 #include "import/readers.h"
 #include "import/xlsxparts.h"
+#include "import/xlsxpictures.h"
 #include "import/xlsxsheetreader.h"
 #include "import/xmlparser.h"
 #include "import/ziparchive.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -18,6 +20,7 @@ class XlsxWorkbook : public Workbook
 public:
     bool open(const QString &path, QString *error);
     std::optional<CellValue> cell(int row, int column, QString *error) override;
+    std::optional<QList<CellPicture>> pictures(int row, QString *error) override;
 
 private:
     std::optional<CellValue> value(int row, const RawCell &cell, QString *error) const;
@@ -26,6 +29,7 @@ private:
     bool m_date1904 = false;
     std::vector<bool> m_dateStyles;
     SharedStrings m_sharedStrings;
+    SheetPictures m_pictures;
     std::unique_ptr<SheetReader> m_sheet;
 };
 
@@ -90,6 +94,8 @@ bool XlsxWorkbook::open(const QString &path, QString *error)
             return false;
     }
 
+    if (!m_pictures.read(m_zip, relationships, sheet->target, error))
+        return false;
     m_sheet = std::make_unique<SheetReader>(m_zip, sheetIndex, sheet->target);
     return m_sheet->open(error);
 }
@@ -110,6 +116,45 @@ std::optional<CellValue> XlsxWorkbook::cell(int row, int column, QString *error)
     return CellValue();
 }
 
+std::optional<QList<Workbook::CellPicture>> XlsxWorkbook::pictures(int row, QString *error)
+{
+    QList<PlacedPicture> placed = m_pictures.anchoredIn(row);
+    const RawRow *raw = nullptr;
+    if (!m_sheet->row(row, &raw, error))
+        return std::nullopt;
+    for (qsizetype i = 0; raw && i < qsizetype(raw->cells.size()); ++i) {
+        const RawCell &c = raw->cells[std::size_t(i)];
+        if (c.type != 'f')
+            continue;
+        const QString id = dispimgId(c.value);
+        if (id.isEmpty())
+            continue;
+        const PlacedPicture *image = m_pictures.cellImage(id);
+        if (!image) {
+            *error =
+                QStringLiteral("单元格 %1 的图片 %2 不存在。").arg(cellName(row, c.column), id);
+            return std::nullopt;
+        }
+        PlacedPicture inCell = *image;
+        inCell.row = row;
+        inCell.column = c.column;
+        placed.append(inCell);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto &a, const auto &b) { return a.column < b.column; });
+    QList<CellPicture> result;
+    for (const PlacedPicture &p : std::as_const(placed)) {
+        QString why;
+        auto picture = loadPicture(m_zip, p, &why);
+        if (!picture) {
+            *error = QStringLiteral("单元格 %1 的%2").arg(cellName(row, p.column), why);
+            return std::nullopt;
+        }
+        result.append({p.column, std::move(*picture)});
+    }
+    return result;
+}
+
 std::optional<CellValue> XlsxWorkbook::value(int row, const RawCell &cell, QString *error) const
 {
     const std::string &v = cell.value;
@@ -119,8 +164,13 @@ std::optional<CellValue> XlsxWorkbook::value(int row, const RawCell &cell, QStri
                 .arg(cellName(row, cell.column), QString::fromUtf8(v.data(), qsizetype(v.size())));
         return std::nullopt;
     };
-    if (cell.type == 'f' || cell.type == 'i')
-        return CellValue::makeText(decodedText(v));
+    if (cell.type == 'i') {
+        CellValue text = CellValue::makeText(decodedText(v));
+        text.runs = cell.runs;
+        return text;
+    }
+    if (cell.type == 'f') // a cell picture's formula is no text: the picture is its content
+        return CellValue::makeText(dispimgId(v).isEmpty() ? decodedText(v) : QString());
     if (v.empty())
         return CellValue();
 
@@ -133,7 +183,9 @@ std::optional<CellValue> XlsxWorkbook::value(int row, const RawCell &cell, QStri
                          .arg(m_sharedStrings.size());
             return std::nullopt;
         }
-        return CellValue::makeText(m_sharedStrings.at(index));
+        CellValue text = CellValue::makeText(m_sharedStrings.at(index));
+        text.runs = m_sharedStrings.runsAt(index);
+        return text;
     }
     case 'b':
         if (v == "1" || v == "true")

@@ -101,10 +101,13 @@ void TestCliImport::testAFailureOfTheBankNamesItsCause()
         for (int i = 0; i < 200; ++i)
             QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
     }
-    // Garbage over the question table's pages, after the schema page.
+    // Garbage over the later half of the file: pages of the question table,
+    // past the schema pages the bank reads when it opens.
     QFile file(m_bank);
-    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(4096));
-    file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 from = file.size() / 2 / 4096 * 4096;
+    QVERIFY(file.seek(from));
+    file.write(QByteArray(int(file.size() - from), '\xA5'));
     file.close();
 
     const CliRun r = run(m_dir->path(), {QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});

@@ -358,13 +358,14 @@ void TestImporter::testAFailureOfTheBankNamesItsCause()
     if (damage == u"read-only") {
         QVERIFY2(m_bank->reopenReadOnly(bank, &error), qPrintable(error));
     } else {
-        // Garbage over the pages of the table's tree, after the schema page
-        // the bank reads when it opens.
+        // Garbage over the later half of the file: pages of the table's
+        // tree, past the schema pages the bank reads when it opens.
         m_bank->bank().close();
         QFile file(m_bank->path());
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.seek(4096));
-        file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+        const qint64 from = file.size() / 2 / 4096 * 4096;
+        QVERIFY(file.seek(from));
+        file.write(QByteArray(int(file.size() - from), '\xA5'));
         file.close();
         QVERIFY2(bank.open(m_bank->path(), &error), qPrintable(error));
     }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "bank/richtext.h"
+
+#include <QtGlobal>
+
+#include <string>
+#include <vector>
+
+// The formatted runs of one rich text of a workbook (a shared string's <si> or
+// an inline string's <is>). The handler that collects the text hands on the
+// elements inside it, with how many bytes of text it holds so far.
+class RunCollector
+{
+public:
+    void clear();
+    void startElement(const char *name, const char **attributes, qsizetype textBytes);
+    void endElement(const char *name);
+    // The runs of the collected text, cut where each run began; empty when no
+    // run carried a format worth keeping.
+    TextRuns runs(const std::string &utf8) const;
+
+private:
+    struct Mark
+    {
+        qsizetype offset = 0;
+        TextRun format;
+    };
+
+    std::vector<Mark> m_marks;
+    bool m_inProperties = false;
+    bool m_formatted = false;
+};
