@@ -15,10 +15,20 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The process's CPU time: on a machine shared with other work it says what
+// the export costs where the wall clock says how long someone waited.
+qint64 cpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 void print(const QString &line)
 {
@@ -48,14 +58,17 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpuBefore = cpuMilliseconds();
     const ExportResult result = exportWorkbook(bank, workbook);
     const qint64 elapsed = timer.elapsed();
+    const qint64 cpu = cpuMilliseconds() - cpuBefore;
     if (!result.ok) {
         print(result.error);
         return 1;
     }
-    print(u"export: %1 questions in %2 ms, %3 MB"_s.arg(result.count)
+    print(u"export: %1 questions in %2 ms (%3 ms CPU), %4 MB"_s.arg(result.count)
               .arg(elapsed)
+              .arg(cpu)
               .arg(double(QFileInfo(workbook).size()) / 1e6, 0, 'f', 1));
     if (!result.warning.isEmpty())
         print(result.warning);

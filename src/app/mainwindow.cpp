@@ -240,12 +240,9 @@ void MainWindow::showStatus(const QString &text)
 
 void MainWindow::updateQuestionCount()
 {
-    QString error;
-    const auto counts = m_bank.countAllPerType(&error);
-    int total = 0;
-    for (const TypeCount &c : counts.value_or(QList<TypeCount>()))
-        total += c.count;
-    m_questionCountLabel->setText(counts ? QStringLiteral("题库共 %1 题").arg(total) : QString());
+    const int total = questionCount();
+    m_questionCountLabel->setText(total >= 0 ? QStringLiteral("题库共 %1 题").arg(total)
+                                             : QString());
 }
 
 QWidget *MainWindow::buildButtonBar()
@@ -270,7 +267,7 @@ QWidget *MainWindow::buildButtonBar()
     const Command commands[] = {
         {"importButton", QStringLiteral("导入(&I)"), QStringLiteral("import"), true,
          &MainWindow::importWorkbook,
-         QStringLiteral("从 Excel 工作簿导入题目 (Ctrl+O)；右键可导出题库 (Ctrl+E)")},
+         QStringLiteral("从 Excel 工作簿导入题目 (Ctrl+O)；右键可导出题库 (Ctrl+E) 或恢复备份")},
         {"statisticsButton", QStringLiteral("统计(&S)"), QStringLiteral("stats"), true,
          &MainWindow::showStatistics, QStringLiteral("按题型和知识点统计题数")},
         {"clearButton", QStringLiteral("清空(&K)"), QStringLiteral("clear"), true,
@@ -315,6 +312,7 @@ QWidget *MainWindow::buildButtonBar()
     connect(exportAction, &QAction::triggered, this, &MainWindow::exportWorkbook);
     importButton->addAction(exportAction);
     importButton->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addRestoreMenu();
     return bar;
 }
 

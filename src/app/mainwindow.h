@@ -13,7 +13,9 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QuestionGrid;
+class QMenu;
 class QuestionTableModel;
+struct BankBackup;
 class SearchPanel;
 class SettingsFile;
 
@@ -88,6 +90,13 @@ private:
     void showFindDialog();
     void findNext();
     void updateRowCount();
+    // Copies of the bank (mainwindowbackups.cpp): one is kept before a command
+    // destroys questions; false, after saying why, when it cannot be.
+    bool keepBackup();
+    void addRestoreMenu();
+    void fillRestoreMenu(QMenu *menu);
+    void restoreBackup(const BankBackup &copy);
+    int questionCount() const; // -1 when it cannot be counted
 
     QuestionBank m_bank;
     std::unique_ptr<QuestionTableModel> m_model;

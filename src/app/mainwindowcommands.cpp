@@ -3,6 +3,7 @@
 #include "app/aboutdialog.h"
 #include "app/composecommand.h"
 #include "app/helpdialog.h"
+#include "app/importcheckdialog.h"
 #include "app/importprogress.h"
 #include "app/mainwindow.h"
 #include "app/paperhistorydialog.h"
@@ -70,7 +71,7 @@ void MainWindow::importWorkbook()
     const bool emptyFirst =
         MessageBox::show(nullptr, QMessageBox::Information, QString(),
                          QStringLiteral("导入前是否删除现存所有记录？"),
-                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     const QString file = FileDialog::getOpenFileName(
         this, QStringLiteral("导入"), QStringLiteral("Excel 工作簿 (*.xlsx *.xls);;所有文件 (*)"));
     if (file.isEmpty() || !m_model)
@@ -78,6 +79,10 @@ void MainWindow::importWorkbook()
     QString error;
     if (!m_model->close(&error)) {
         MessageBox::showError(this, error);
+        return;
+    }
+    if (emptyFirst && !keepBackup()) {
+        reopenModel();
         return;
     }
 
@@ -121,8 +126,18 @@ void MainWindow::importWorkbook()
     } else if (result.cancelled) {
         showStatus(QStringLiteral("已取消导入 %1，题库未改变").arg(name));
     } else {
-        MessageBox::showResult(this, importFailureMessage(result), result.detail);
         showStatus(QStringLiteral("导入 %1 失败，题库未改变").arg(name));
+        // A failed row may not be the only one: the whole file can be checked at once.
+        if (result.bankFailure.isEmpty() && result.row > 0) {
+            if (MessageBox::showResultWithAction(this, importFailureMessage(result),
+                                                 QStringLiteral("检查整个文件"), result.detail)) {
+                auto *check = new ImportCheckDialog(file, this);
+                check->setAttribute(Qt::WA_DeleteOnClose);
+                check->show();
+            }
+        } else {
+            MessageBox::showResult(this, importFailureMessage(result), result.detail);
+        }
     }
     // After a failure the bank is as it was before, and shown so.
     reopenModel();
@@ -179,9 +194,18 @@ void MainWindow::showPaperHistory()
 
 void MainWindow::clearBank()
 {
-    if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"),
-                         QStringLiteral("确认清空题库吗？"),
-                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    const int count = questionCount();
+    QString text = QStringLiteral("确认清空题库吗？");
+    if (count >= 0)
+        text +=
+            QStringLiteral("\n题库中的 %1 道题将全部删除（删除前自动备份，可用“恢复备份”找回）。")
+                .arg(count);
+    if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"), text,
+                         QMessageBox::Ok | QMessageBox::Cancel,
+                         QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    // The row being edited is written first, so that the copy holds it.
+    if (!writePendingEdits() || !keepBackup())
         return;
     runBankCommand(&QuestionBank::clearBank, QStringLiteral("已清空题库"));
     // The steps refer to questions that are gone.
@@ -194,17 +218,39 @@ void MainWindow::clearFixedFlags()
     runBankCommand(&QuestionBank::clearFixedFlags, QStringLiteral("已清除全部固定组卷标记"));
 }
 
+// "删除第 12 题“…”？": the grid's row and the start of its stem, on one line.
+static QString deleteQuestionText(const QuestionTableModel &model, int row)
+{
+    if (row >= model.rowCount())
+        return QStringLiteral("删除？");
+    constexpr int ShownLength = 24;
+    QString stem = model.data(model.index(row, QuestionTableModel::Stem)).toString();
+    for (QChar &c : stem) {
+        if (c.category() == QChar::Other_Control || c.isSpace())
+            c = u' ';
+    }
+    stem = stem.simplified();
+    if (stem.size() > ShownLength)
+        stem = stem.left(ShownLength) + u'…';
+    return stem.isEmpty() ? QStringLiteral("删除第 %1 题？").arg(row + 1)
+                          : QStringLiteral("删除第 %1 题“%2”？").arg(row + 1).arg(stem);
+}
+
 void MainWindow::deleteQuestion()
 {
-    if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"),
-                         QStringLiteral("删除？"),
-                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
     if (!m_model)
         return;
     const QModelIndex current = m_grid->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"),
+                         deleteQuestionText(*m_model, row), QMessageBox::Ok | QMessageBox::Cancel,
+                         QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    // A new row is only dropped: nothing stored is lost.
+    if (row < m_model->rowCount() && !m_model->isNewRow(row) && !keepBackup())
+        return;
     QString error;
-    if (!m_model->deleteQuestionAt(current.isValid() ? current.row() : 0, &error)) {
+    if (!m_model->deleteQuestionAt(row, &error)) {
         MessageBox::showError(this, error);
         return;
     }

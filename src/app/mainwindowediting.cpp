@@ -35,9 +35,12 @@ void MainWindow::addEditActions()
     auto *separator = new QAction(this);
     separator->setSeparator(true);
     m_grid->addAction(separator);
-    add("editQuestionAction", QStringLiteral("编辑整题(&E)…"), {}, &MainWindow::editQuestion);
-    add("duplicatesAction", QStringLiteral("查找重复题目(&P)…"), {}, &MainWindow::showDuplicates);
+    add("editQuestionAction", QStringLiteral("编辑整题…"), {}, &MainWindow::editQuestion);
+    add("duplicatesAction", QStringLiteral("查找重复题目…"), {}, &MainWindow::showDuplicates);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The first column is a view of its own drawn over the grid.
+    m_grid->frozenView()->addActions(m_grid->actions());
+    m_grid->frozenView()->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_grid, &QuestionGrid::questionEditRequested, this, &MainWindow::editQuestion);
 }
 

@@ -146,12 +146,24 @@ public:
     // keeps its id 0, else it receives every field of the removed row.
     bool deleteQuestion(qint64 id, QString *error, Question *deleted = nullptr);
     // Puts a deleted question back under its own id, every field as it was
-    // (unset ones unset); fails when the id is taken.
-    bool restoreQuestion(const Question &q, QString *error);
+    // (unset ones unset), with its formatting and pictures, all or nothing;
+    // fails when the id is taken.
+    bool restoreQuestion(const Question &q, const QuestionRich &rich, QString *error);
     // The primary SQLite result code of the last failed write (0 when the
     // failure was not SQLite's): it tells a failure of the bank itself (locked,
     // read-only, damaged, disk full) from a row the bank refuses.
     int lastFailureCode() const { return m_failureCode; }
+
+    // --- Copies of the bank (bankbackup.h) ---
+    // Writes a copy of the whole bank beside it and removes the oldest beyond
+    // BackupsKept; a bank without questions is not copied. When the copy cannot
+    // be written the error says why (disk full, folder read-only) and the bank
+    // is as it was.
+    bool backUp(QString *error);
+    // Puts the content of a copy back in one write, after keeping a copy of the
+    // present content. A copy that is no bank, or any failure on the way,
+    // leaves the bank as it was; other programs see one state or the other.
+    bool restoreBackup(const QString &copyPath, QString *error);
 
     // --- The question view ---
     // The ids of the listed questions (those whose type has a name), by id;

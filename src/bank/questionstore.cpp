@@ -139,11 +139,13 @@ bool QuestionBank::deleteQuestion(qint64 id, QString *error, Question *deleted)
     return true;
 }
 
-bool QuestionBank::restoreQuestion(const Question &question, QString *error)
+bool QuestionBank::restoreQuestion(const Question &question, const QuestionRich &rich,
+                                   QString *error)
 {
+    if (!execute(Sql::BeginRestore, error))
+        return false;
     QSqlQuery q(database());
-    if (!q.prepare(Sql::RestoreQuestion.toString()))
-        return failed(error, q.lastError());
+    bool ok = q.prepare(Sql::RestoreQuestion.toString());
     q.addBindValue(question.id);
     for (const QString *text : {&question.题号, &question.题干, &question.A, &question.B,
                                 &question.C, &question.D, &question.E, &question.F, &question.答案})
@@ -153,7 +155,13 @@ bool QuestionBank::restoreQuestion(const Question &question, QString *error)
     q.addBindValue(question.题型);
     q.addBindValue(storedText(question.解析));
     q.addBindValue(storedText(question.出处));
-    return q.exec() || failed(error, q.lastError());
+    if (!(ok && q.exec()))
+        failed(error, q.lastError());
+    else if (appendRich(question.id, rich, error) && execute(Sql::EndRestore, error))
+        return true;
+    QSqlQuery(database()).exec(Sql::AbandonRestore.toString());
+    QSqlQuery(database()).exec(Sql::EndRestore.toString());
+    return false;
 }
 
 bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error,

@@ -33,6 +33,12 @@ inline constexpr QStringView Rollback = u"rollback";
 // Switches a writable bank to WAL; yields the journal mode in effect.
 inline constexpr QStringView UseWal = u"pragma journal_mode=wal";
 
+// --- Copies of the bank (bankbackup.cpp) ---
+inline constexpr QStringView HasQuestions = u"select exists(select 1 from t)";
+// A consistent copy of the whole bank into the new file named by the parameter.
+inline constexpr QStringView CopyBankInto = u"vacuum into ?1";
+inline constexpr QStringView CountQuestions = u"select count(*) from t";
+
 // --- Bank commands ---
 inline constexpr QStringView ClearBank = u"delete from t";
 inline constexpr QStringView ClearFixedFlags = u"update t set 固定组卷=0 where 固定组卷<>0";
@@ -49,6 +55,10 @@ inline constexpr QStringView DeleteQuestion =
 inline constexpr QStringView RestoreQuestion =
     u"insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// Nests inside a transaction, and is one when there is none.
+inline constexpr QStringView BeginRestore = u"savepoint restore_question";
+inline constexpr QStringView EndRestore = u"release restore_question";
+inline constexpr QStringView AbandonRestore = u"rollback to restore_question";
 inline constexpr QStringView QuestionExists = u"select exists (select 1 from t where id=?)";
 
 // --- Reads for a paper ---

@@ -16,6 +16,8 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
   import [--replace] [--skip-duplicates] 文件
                                         从工作簿导入试题；--replace 先删除现存所有记录；
                                         --skip-duplicates 跳过与题库或前面各行重复的试题
+  import --check 文件                   只检查工作簿，不改动题库：每个问题输出一行
+                                        （行、列、问题），能全部导入时退出码为 0
   export [--type 题型] [--point 知识点] 文件.xlsx
                                         把题库（或其中一个题型、知识点的试题）导出为
                                         可再导入的工作簿

@@ -34,13 +34,19 @@ bool isTrimmed(QChar c)
 struct Failure
 {
     QString detail;
+    int column = 0;
 };
 
+// Reads cells; a cell the import cannot take fails the row. When problems are
+// collected instead, the cell's problem is noted and the row read on, so that
+// one pass finds every bad cell, in the order the import meets them. A reader
+// failure ends the reading either way: the file is broken from there on.
 class RowReader
 {
 public:
-    explicit RowReader(Workbook &workbook)
+    RowReader(Workbook &workbook, QList<RowProblem> *problems)
         : m_workbook(workbook)
+        , m_problems(problems)
     {
     }
 
@@ -49,10 +55,13 @@ public:
         QString error;
         auto value = m_workbook.cell(row, column, &error);
         if (!value)
-            throw Failure{error};
-        if (value->kind == CellValue::Kind::Error)
-            throw Failure{
-                QStringLiteral("单元格 %1 含错误值 %2。").arg(cellName(row, column), value->text)};
+            throw Failure{error, column};
+        if (value->kind == CellValue::Kind::Error) {
+            problem(Failure{
+                QStringLiteral("单元格 %1 含错误值 %2。").arg(cellName(row, column), value->text),
+                column});
+            return CellValue{};
+        }
         return std::move(*value);
     }
 
@@ -76,8 +85,22 @@ public:
         return std::move(*pictures);
     }
 
+    // The row counter a problem is told with, as the import would tell it.
+    void setRow(int row) { m_row = row; }
+
+    void problem(Failure &&failure)
+    {
+        if (!m_problems)
+            throw std::move(failure);
+        m_problems->append({m_row, failure.column, std::move(failure.detail)});
+    }
+
+    qsizetype problemCount() const { return m_problems ? m_problems->size() : 0; }
+
 private:
     Workbook &m_workbook;
+    QList<RowProblem> *m_problems;
+    int m_row = 0;
 };
 
 std::optional<double> markerAsNumber(const QString &marker)
@@ -130,11 +153,15 @@ std::optional<QDateTime> markerAsDate(const QString &marker)
 // Whether the answer cell of a true/false row equals the marker, compared as
 // values: a cell that is a number, truth value or date against the marker read
 // so.
-bool equalsMarker(const CellValue &cell, const QString &marker, const QString &where)
+bool equalsMarker(RowReader &reader, int row, const QString &marker)
 {
+    const CellValue cell = reader.value(row, ColumnAnswer);
+    const QString where = cellName(row, ColumnAnswer);
     const auto unreadable = [&](const char *kind) {
-        return Failure{QStringLiteral("单元格 %1 是%2，判断标记“%3”不能读作%2。")
-                           .arg(where, QString::fromUtf8(kind), marker)};
+        reader.problem(Failure{QStringLiteral("单元格 %1 是%2，判断标记“%3”不能读作%2。")
+                                   .arg(where, QString::fromUtf8(kind), marker),
+                               ColumnAnswer});
+        return false;
     };
     switch (cell.kind) {
     case CellValue::Kind::Empty:
@@ -144,26 +171,26 @@ bool equalsMarker(const CellValue &cell, const QString &marker, const QString &w
     case CellValue::Kind::Number: {
         const auto number = markerAsNumber(marker);
         if (!number)
-            throw unreadable("数值");
+            return unreadable("数值");
         // Equal also when equal as shown: 0.1+0.2 is 0.3.
         return cell.number == *number || numberText(cell.number) == numberText(*number);
     }
     case CellValue::Kind::Boolean: {
         const auto boolean = markerAsBoolean(marker);
         if (!boolean)
-            throw unreadable("逻辑值");
+            return unreadable("逻辑值");
         return cell.boolean == *boolean;
     }
     case CellValue::Kind::Date: {
         const auto date = markerAsDate(marker);
         if (!date)
-            throw unreadable("日期");
+            return unreadable("日期");
         return cell.dateTime == *date;
     }
     case CellValue::Kind::Error:
         break;
     }
-    throw Failure{QStringLiteral("单元格 %1 含错误值 %2。").arg(where, cell.text)};
+    return false; // an error value: value() has failed the row
 }
 
 struct Parameters
@@ -189,10 +216,14 @@ void readOptions(RowReader &reader, int row, const QString &separator, ReadRow &
     QuestionRich whole;
     const QString all = reader.text(row, ColumnOptions, whole, OptionFields[0]);
     const QStringList parts = all.split(separator, Qt::KeepEmptyParts);
-    if (parts.size() < 3)
-        throw Failure{QStringLiteral("单元格 %1 按分隔符“%2”只分出 %3 个选项，至少要 3 个。")
-                          .arg(cellName(row, ColumnOptions), separator)
-                          .arg(parts.size())};
+    if (parts.size() < 3) {
+        reader.problem(
+            Failure{QStringLiteral("单元格 %1 按分隔符“%2”只分出 %3 个选项，至少要 3 个。")
+                        .arg(cellName(row, ColumnOptions), separator)
+                        .arg(parts.size()),
+                    ColumnOptions});
+        return;
+    }
     const QList<TextRuns> runs = splitRuns(whole.fields.value(OptionFields[0]).runs, separator);
     for (qsizetype i = 0; i < parts.size() && i < 6; ++i) {
         *fields[std::size_t(i)] = parts[i];
@@ -222,8 +253,7 @@ ReadRow readQuestion(RowReader &reader, int row, const QString &typeText, const 
     q.题型 = typeCodeFromName(typeText);
     q.题干 = reader.text(row, ColumnStem, r.rich, u"题干"_s);
     if (typeText.startsWith(u'判')) {
-        const bool equal =
-            equalsMarker(reader.value(row, ColumnAnswer), p.marker, cellName(row, ColumnAnswer));
+        const bool equal = equalsMarker(reader, row, p.marker);
         q.答案 = equal ? p.equalText : p.otherText;
     } else {
         q.答案 = reader.text(row, ColumnAnswer, r.rich, u"答案"_s);
@@ -252,7 +282,8 @@ bool isBlankTypeText(const QString &text)
     return true;
 }
 
-ReadEnd readQuestions(const QString &path, const RowSink &sink, const std::atomic_bool *stop)
+ReadEnd readQuestions(const QString &path, const RowSink &sink, const std::atomic_bool *stop,
+                      QList<RowProblem> *problems)
 {
     ReadEnd end;
     try {
@@ -264,21 +295,34 @@ ReadEnd readQuestions(const QString &path, const RowSink &sink, const std::atomi
         }
         // Parameter cells are read with the rows, so a failure there is one of row 2.
         end.row = FirstQuestionRow;
-        RowReader reader(*workbook);
+        RowReader reader(*workbook, problems);
+        reader.setRow(end.row);
         Parameters p;
         p.separator = reader.text(1, ColumnSeparator);
         p.marker = reader.text(2, ColumnMarker);
         p.equalText = reader.text(2, ColumnAnswerTexts);
         p.otherText = reader.text(3, ColumnAnswerTexts);
+        // Without them no row can be judged.
+        if (reader.problemCount() > 0)
+            return end;
         for (;; ++end.row) {
+            const qsizetype known = reader.problemCount();
+            reader.setRow(end.row);
             const QString typeText = reader.text(end.row, ColumnType);
+            // A type cell holding an error value fails its row; it does not end the data.
+            if (reader.problemCount() > known)
+                continue;
             if (isBlankTypeText(typeText))
                 break;
-            if (!sink(readQuestion(reader, end.row, typeText, p)))
+            ReadRow read = readQuestion(reader, end.row, typeText, p);
+            if (reader.problemCount() > known)
+                continue;
+            if (!sink(std::move(read)))
                 break;
         }
     } catch (const Failure &failure) {
         end.failure = failure.detail;
+        end.column = failure.column;
     } catch (const std::exception &e) { // out of memory
         end.failure = QString::fromUtf8(e.what());
     }

@@ -3,6 +3,7 @@
 #include "bank/question.h"
 #include "bank/richtext.h"
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -39,6 +40,16 @@ struct ReadEnd
 {
     int row = 0;
     std::optional<QString> failure;
+    int column = 0; // the failing cell's column, when it was one cell's
+};
+
+// A cell the import would fail its row on, and why; column 0 when the problem
+// is not one cell's.
+struct RowProblem
+{
+    int row = 0;
+    int column = 0;
+    QString text;
 };
 
 // Takes each row read; false once the taker wants no more.
@@ -48,8 +59,14 @@ using RowSink = std::function<bool(ReadRow &&)>;
 // questions from row 2 down to the first blank type text, handing each to sink.
 // Every failure, out of memory too, ends up in the result. stop, when given,
 // ends the opening of a workbook that runs long (openWorkbook).
+//
+// With problems given, a row the import would fail on is not handed to sink:
+// each of its bad cells is appended to *problems and reading goes on with the
+// next row (importcheck.h). A bad parameter cell, or a file that cannot be
+// read on, still ends the reading.
 ReadEnd readQuestions(const QString &path, const RowSink &sink,
-                      const std::atomic_bool *stop = nullptr);
+                      const std::atomic_bool *stop = nullptr,
+                      QList<RowProblem> *problems = nullptr);
 
 // Whether a type text ends the data: empty once spaces and control characters
 // are trimmed from both ends.

@@ -84,12 +84,17 @@ QString CellValue::toText() const &
     return QStringLiteral("");
 }
 
-QString cellName(int row, int column)
+QString columnLetters(int column)
 {
     QString letters;
     for (; column > 0; column = (column - 1) / 26)
         letters.prepend(QChar(u'A' + (column - 1) % 26));
-    return letters + QString::number(row);
+    return letters;
+}
+
+QString cellName(int row, int column)
+{
+    return columnLetters(column) + QString::number(row);
 }
 
 QString numberText(double number)

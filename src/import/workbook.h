@@ -36,8 +36,9 @@ struct CellValue
     QString toText() &&; // the same, moving the text out
 };
 
-// A cell's name such as "C5".
+// A cell's name such as "C5", and a column's letters such as "C".
 QString cellName(int row, int column);
+QString columnLetters(int column);
 
 // The text of a number as toText() writes it.
 QString numberText(double number);

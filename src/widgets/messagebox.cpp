@@ -2,6 +2,8 @@
 
 #include "common/product.h"
 
+#include <QPushButton>
+
 QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon icon,
                                              const QString &title, const QString &text,
                                              QMessageBox::StandardButtons buttons,
@@ -9,7 +11,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon 
                                              const QString &details)
 {
     if (s_automatic) {
-        s_shown.append({icon, title, text, buttons, details});
+        s_shown.append({icon, title, text, buttons, details, defaultButton, {}});
         if (!s_answers.isEmpty())
             return s_answers.takeFirst();
         for (auto safe : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {
@@ -35,6 +37,23 @@ void MessageBox::showResult(QWidget *parent, const QString &text, const QString 
 {
     show(parent, QMessageBox::NoIcon, ProductTitle, text, QMessageBox::Ok, QMessageBox::NoButton,
          details);
+}
+
+bool MessageBox::showResultWithAction(QWidget *parent, const QString &text,
+                                      const QString &actionText, const QString &details)
+{
+    if (s_automatic) {
+        s_shown.append({QMessageBox::NoIcon, ProductTitle, text,
+                        QMessageBox::Ok | QMessageBox::Apply, details, QMessageBox::Ok,
+                        actionText});
+        return !s_answers.isEmpty() && s_answers.takeFirst() == QMessageBox::Apply;
+    }
+    QMessageBox box(QMessageBox::NoIcon, ProductTitle, text, QMessageBox::Ok, parent);
+    QPushButton *action = box.addButton(actionText, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setDetailedText(details);
+    box.exec();
+    return box.clickedButton() == action;
 }
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)

@@ -16,6 +16,8 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QString details;
+        QMessageBox::StandardButton defaultButton;
+        QString actionText; // the extra button of showResultWithAction
     };
 
     static QMessageBox::StandardButton
@@ -29,6 +31,11 @@ public:
     // A result in a plain box with OK; details, when given, behind a button.
     static void showResult(QWidget *parent, const QString &text,
                            const QString &details = QString());
+
+    // A result with OK and one more button labelled actionText; true when that
+    // button was chosen (a test answers it with QMessageBox::Apply).
+    static bool showResultWithAction(QWidget *parent, const QString &text,
+                                     const QString &actionText, const QString &details = QString());
 
     // Testing: once an answer is set, boxes are not shown. Each box takes the
     // next answer; when none is left it takes Cancel, No or Ok, whichever it has.

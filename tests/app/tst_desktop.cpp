@@ -215,7 +215,7 @@ void TestDesktop::testDeleteKeyAsksOnlyWhenNoEditorIsOpen()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     QTest::keyClick(grid, Qt::Key_Delete);
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("删除？"));
+    QVERIFY(MessageBox::shown().first().text.startsWith(QStringLiteral("删除第 2 题")));
     QCOMPARE(grid->model()->rowCount(), rows - 1);
 }
 

@@ -1,5 +1,6 @@
 #include "app/aboutdialog.h"
 #include "app/mainwindow.h"
+#include "bank/bankbackup.h"
 #include "bank/ui/griddelegates.h"
 #include "bank/ui/questiongrid.h"
 #include "bank/ui/questiontablemodel.h"
@@ -349,15 +350,14 @@ void TestMainWindow::testBankCommandAsksFirst_data()
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("currentRow");
-    // The grid's current row is 2 before each click.
-    QTest::newRow("清空 OK") << "clearButton"
-                             << "确认清空题库吗？" << QMessageBox::Ok << 0 << -1;
-    QTest::newRow("清空 Cancel") << "clearButton"
-                                 << "确认清空题库吗？" << QMessageBox::Cancel << 5 << 2;
-    QTest::newRow("删除 OK") << "deleteButton"
-                             << "删除？" << QMessageBox::Ok << 4 << 0;
-    QTest::newRow("删除 Cancel") << "deleteButton"
-                                 << "删除？" << QMessageBox::Cancel << 5 << 2;
+    // The grid's current row is 2 before each click; OK keeps a copy first.
+    const QString clear = QStringLiteral("确认清空题库吗？\n题库中的 5 道题将全部删除"
+                                         "（删除前自动备份，可用“恢复备份”找回）。");
+    const QString remove = QStringLiteral("删除第 3 题“光合作用在叶绿体中进行”？");
+    QTest::newRow("清空 OK") << "clearButton" << clear << QMessageBox::Ok << 0 << -1;
+    QTest::newRow("清空 Cancel") << "clearButton" << clear << QMessageBox::Cancel << 5 << 2;
+    QTest::newRow("删除 OK") << "deleteButton" << remove << QMessageBox::Ok << 4 << 0;
+    QTest::newRow("删除 Cancel") << "deleteButton" << remove << QMessageBox::Cancel << 5 << 2;
 }
 
 void TestMainWindow::testBankCommandAsksFirst()
@@ -381,7 +381,12 @@ void TestMainWindow::testBankCommandAsksFirst()
     QCOMPARE(asked.title, QStringLiteral("警告"));
     QCOMPARE(asked.icon, QMessageBox::Warning);
     QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
     QCOMPARE(countInFile(QStringLiteral("1")), left);
+    const QList<BankBackup> copies = bankBackups(bankPath());
+    QCOMPARE(copies.size(), answer == QMessageBox::Ok ? 1 : 0);
+    if (!copies.isEmpty())
+        QCOMPARE(copies.first().questions, 5);
     QCOMPARE(view->rowCount(), left);
     QCOMPARE(w->grid()->currentIndex().row(), currentRow);
     if (answer == QMessageBox::Ok && left > 0)
@@ -432,7 +437,7 @@ void TestMainWindow::testCtrlDeleteInTheGridAsksFirst()
     QTest::keyClick(w->grid(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(countInFile(QStringLiteral("1")), 4);
     QCOMPARE(MessageBox::shown().size(), 2);
-    QCOMPARE(MessageBox::shown().at(1).text, QStringLiteral("删除？"));
+    QCOMPARE(MessageBox::shown().at(1).text, QStringLiteral("删除第 2 题“下列属于原核生物的是”？"));
 }
 
 void TestMainWindow::testClearFixedFlagsClearsEveryFlagAndGoesToTheFirstRow()

@@ -1,12 +1,15 @@
 #include "bank/ui/questiongrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -112,6 +115,8 @@ private slots:
     void testDoubleClickOnTitleBorderFitsTheColumn();
     void testSearchTextIsMarkedInTheCells();
     void testCellsShowMarkupAndControlCharactersAsPlainText();
+    void testCutOffCellsShowTheirWholeTextAsTooltip_data();
+    void testCutOffCellsShowTheirWholeTextAsTooltip();
     void testFindCell_data();
     void testFindCell();
     void testFindCellFetchesRowsNotYetLoaded();
@@ -373,6 +378,44 @@ void TestQuestionGrid::testCellsShowMarkupAndControlCharactersAsPlainText()
     const auto *delegate = qobject_cast<QStyledItemDelegate *>(m_grid->itemDelegateForIndex(stem));
     QVERIFY(delegate);
     QCOMPARE(delegate->displayText(stem.data(), QLocale()), QStringLiteral("<b>甲</b> 乙 丙 丁"));
+}
+
+void TestQuestionGrid::testCutOffCellsShowTheirWholeTextAsTooltip_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tooltip");
+    const QString longText = QStringLiteral("<b>细胞</b>膜的主要成分\n") + QString(80, u'长');
+    QTest::newRow("long stem") << "题干" << longText << true;
+    QTest::newRow("short stem") << "题干"
+                                << "细胞膜" << false;
+    QTest::newRow("narrow option") << "F"
+                                   << "叶绿体和线粒体" << true;
+    QTest::newRow("first column") << "题号"
+                                  << "2024-期末-第十二题" << true;
+}
+
+void TestQuestionGrid::testCutOffCellsShowTheirWholeTextAsTooltip()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, tooltip);
+    const QModelIndex cell = m_model->index(2, col(field));
+    m_model->setData(cell, text);
+    m_grid->goToCell(cell);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // Asked where the cell is seen: the first column is drawn beside the grid.
+    QAbstractItemView *view = field == QStringLiteral("题号") ? m_grid->frozenView() : m_grid;
+    const QPoint at = view->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    QCOMPARE(QToolTip::isVisible(), tooltip);
+    if (tooltip) {
+        // The text as stored, not as rich text.
+        QVERIFY2(QToolTip::text().contains(text.toHtmlEscaped()), qPrintable(QToolTip::text()));
+    }
 }
 
 void TestQuestionGrid::testFindCell_data()

@@ -1,3 +1,4 @@
+#include "bank/bankbackup.h"
 #include "bank/questionbank.h"
 
 #include "fixtures.h"
@@ -47,6 +48,7 @@ private slots:
     void testWrongUsageExitsWithTwo_data();
     void testWrongUsageExitsWithTwo();
     void testAMissingBankIsTheBanksError();
+    void testCheckListsEveryProblemAndTouchesNoBank();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -74,6 +76,10 @@ void TestCliImport::testImportReportsTheCountOnStdout()
     r = run(m_dir->path(), {u"--replace"_s, xls});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(questionCount(m_bank), 5);
+    // Emptying first kept a copy of what it emptied.
+    const QList<BankBackup> copies = bankBackups(m_bank);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.first().questions, 10);
 }
 
 void TestCliImport::testAFailureNamesTheRowAndTheDetailOnStderr()
@@ -125,6 +131,8 @@ void TestCliImport::testWrongUsageExitsWithTwo_data()
     QTest::newRow("only --replace") << QStringList{u"--replace"_s};
     QTest::newRow("two files") << QStringList{u"a.xlsx"_s, u"b.xlsx"_s};
     QTest::newRow("unknown option") << QStringList{u"--force"_s, u"a.xlsx"_s};
+    QTest::newRow("--check with --replace")
+        << QStringList{u"--check"_s, u"--replace"_s, u"a.xlsx"_s};
 }
 
 void TestCliImport::testWrongUsageExitsWithTwo()
@@ -143,6 +151,25 @@ void TestCliImport::testAMissingBankIsTheBanksError()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.contains(u"tkb.mdb"), qPrintable(r.err));
+    QVERIFY(!QFile::exists(m_bank));
+}
+
+void TestCliImport::testCheckListsEveryProblemAndTouchesNoBank()
+{
+    QVERIFY(QFile::remove(m_bank));
+    const fixtures::Cells cells{{{1, 16}, u";"_s},    {{2, 3}, u"问答"_s}, {{3, 3}, u"单选"_s},
+                                {{3, 7}, u"甲;乙"_s}, {{4, 3}, u"问答"_s}, {{5, 3}, u"多选"_s},
+                                {{5, 7}, u"甲"_s}};
+    QVERIFY(fixtures::writeWorkbook(m_dir->filePath(u"题库.xlsx"_s), cells));
+    CliRun r = run(m_dir->path(), {u"--check"_s, u"题库.xlsx"_s});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, u"第3行 G列：单元格 G3 按分隔符“;”只分出 2 个选项，至少要 3 个。\n"
+                    "第5行 G列：单元格 G5 按分隔符“;”只分出 1 个选项，至少要 3 个。\n"_s);
+    QCOMPARE(r.err, u"共 2 处问题，工作簿不能导入。\n"_s);
+
+    r = run(m_dir->path(), {u"--check"_s, QStringLiteral(QINGHE_TEST_DATA_DIR "/questions.xls")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, u"未发现问题，可以导入 5 条记录。\n"_s);
     QVERIFY(!QFile::exists(m_bank));
 }
 

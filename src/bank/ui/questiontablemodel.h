@@ -5,7 +5,7 @@
 // Rows are the questions whose type has a name in tmlx, by id; columns are
 // those of the Column enum, in the grid's order, with the field names as
 // horizontal header texts (the grid sets its own titles such as "选项|A").
-// Id and Type come last and are for hiding.
+// The columns from Id on are for hiding.
 //
 // Lazy: opening reads only the ids of the rows; the fields are read a page at
 // a time as the grid asks for them, and only a bounded number of pages stays
@@ -155,7 +155,7 @@ public slots:
     void redo();
 
 signals:
-    // An undo or redo changed this row (or removed the row before it): the grid goes there.
+    // An undo or redo changed this row, or removed the one that was there: the grid goes there.
     void undoneAt(int row);
     void errorOccurred(const QString &message);
     // Emitted later from the event loop, since reads happen while the grid paints.
@@ -168,8 +168,9 @@ private:
     // What undo and redo do to the bank and the rows shown.
     bool changeStored(qint64 id, const QuestionChanges &to, const QuestionChanges &expected,
                       const QString &what);
-    bool restoreStored(const Question &q, const QString &what);
-    bool removeStored(qint64 id, const QString &what);
+    bool restoreStored(const Question &q, const QuestionRich &rich, const QString &what);
+    // Takes the question out, keeping its formatting and pictures in rich.
+    bool removeStored(qint64 id, QuestionRich *rich, const QString &what);
     // Applies written changes to the rows read so far.
     void updateCached(qint64 id, const QuestionChanges &changes);
     void step(bool back);

@@ -42,11 +42,16 @@ bool QuestionTableModel::deleteQuestionAt(int row, QString *error)
     QString text;
     if (row != m_pendingRow && !writePending(&text))
         return fail(text);
+    // Its formatting and pictures go with it; the step keeps them.
+    const qint64 id = questionId(row);
+    const auto rich = m_bank.richContent({id}, &text);
+    if (!rich)
+        return fail(text);
     Question deleted;
-    if (!m_bank.deleteQuestion(questionId(row), &text, &deleted))
+    if (!m_bank.deleteQuestion(id, &text, &deleted))
         return fail(text);
     if (deleted.id != 0)
-        m_undoStack->push(new RowCommand(this, deleted, RowCommand::Deleted));
+        m_undoStack->push(new RowCommand(this, deleted, rich->value(id), RowCommand::Deleted));
     // The deleted row's own unwritten edits go with it.
     m_pending = {};
     m_pendingRow = -1;
@@ -168,22 +173,25 @@ bool QuestionTableModel::writePending(QString *error)
             return false;
         }
         m_ids.insert(row, q.id);
-        m_undoStack->push(new RowCommand(this, q, RowCommand::Added));
+        m_undoStack->push(new RowCommand(this, q, {}, RowCommand::Added));
         m_newRow = -1;
         // Rows after it moved to other pages.
         m_pages.clear();
         emit headerDataChanged(Qt::Vertical, row, row);
     } else {
         const qint64 id = questionId(row);
+        // Taken before the write: a page read again afterwards would hold the new values.
+        const ListedQuestion *s = stored(row);
+        const std::optional<QuestionChanges> before =
+            s ? std::optional(m_pending.valuesIn(s->question)) : std::nullopt;
         if (!m_bank.updateQuestion(id, m_pending, &text)) {
             m_lastError = text;
             if (error)
                 *error = text;
             return false;
         }
-        if (const ListedQuestion *s = stored(row))
-            m_undoStack->push(
-                new EditCommand(this, id, m_pending.valuesIn(s->question), m_pending));
+        if (before)
+            m_undoStack->push(new EditCommand(this, id, *before, m_pending));
         updateCached(id, m_pending);
     }
     m_pending = {};

@@ -43,9 +43,10 @@ void QuestionTableModel::EditCommand::redo()
 }
 
 QuestionTableModel::RowCommand::RowCommand(QuestionTableModel *model, const Question &question,
-                                           Kind kind)
+                                           const QuestionRich &rich, Kind kind)
     : m_model(model)
     , m_question(question)
+    , m_rich(rich)
     , m_kind(kind)
 {
 }
@@ -64,8 +65,8 @@ void QuestionTableModel::RowCommand::redo()
 
 void QuestionTableModel::RowCommand::apply(bool present, const QString &what)
 {
-    const bool ok = present ? m_model->restoreStored(m_question, what)
-                            : m_model->removeStored(m_question.id, what);
+    const bool ok = present ? m_model->restoreStored(m_question, m_rich, what)
+                            : m_model->removeStored(m_question.id, &m_rich, what);
     if (!ok)
         setObsolete(true);
 }
@@ -108,10 +109,11 @@ bool QuestionTableModel::changeStored(qint64 id, const QuestionChanges &to,
     return true;
 }
 
-bool QuestionTableModel::restoreStored(const Question &q, const QString &what)
+bool QuestionTableModel::restoreStored(const Question &q, const QuestionRich &rich,
+                                       const QString &what)
 {
     QString text;
-    if (!m_bank.restoreQuestion(q, &text))
+    if (!m_bank.restoreQuestion(q, rich, &text))
         return failed(what + text);
     if (!m_open)
         return true;
@@ -125,11 +127,13 @@ bool QuestionTableModel::restoreStored(const Question &q, const QString &what)
     return true;
 }
 
-bool QuestionTableModel::removeStored(qint64 id, const QString &what)
+bool QuestionTableModel::removeStored(qint64 id, QuestionRich *rich, const QString &what)
 {
     QString text;
-    if (!m_bank.deleteQuestion(id, &text))
+    const auto kept = m_bank.richContent({id}, &text);
+    if (!kept || !m_bank.deleteQuestion(id, &text))
         return failed(what + text);
+    *rich = kept->value(id);
     const int row = rowOfId(id);
     if (row < 0)
         return true;

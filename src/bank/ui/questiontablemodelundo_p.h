@@ -33,7 +33,8 @@ class QuestionTableModel::RowCommand : public QUndoCommand
 public:
     enum Kind { Added, Deleted };
 
-    RowCommand(QuestionTableModel *model, const Question &question, Kind kind);
+    RowCommand(QuestionTableModel *model, const Question &question, const QuestionRich &rich,
+               Kind kind);
 
     void undo() override;
     void redo() override;
@@ -44,6 +45,7 @@ private:
 
     QuestionTableModel *m_model;
     Question m_question;
+    QuestionRich m_rich;
     Kind m_kind;
     bool m_done = true;
 };

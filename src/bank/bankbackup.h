@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// Copies of the bank kept beside it before a command destroys questions, so
+// that the teacher can go back: "tkb.mdb.bak-yyyyMMdd-HHmmss", with "-2", "-3"…
+// added when several are made within one second. QuestionBank::backUp writes
+// them and QuestionBank::restoreBackup puts one back.
+
+// How many copies are kept; making one more removes the oldest.
+inline constexpr int BackupsKept = 5;
+
+struct BankBackup
+{
+    QString path;
+    QDateTime time;
+    int sequence = 1;   // 2, 3… for the later copies of one second
+    int questions = -1; // -1 when the copy cannot be read
+};
+
+// The copies of the bank at bankPath, newest first.
+QList<BankBackup> bankBackups(const QString &bankPath);

@@ -1,0 +1,164 @@
+#include "bank/ui/questioneditor.h"
+#include "bank/ui/questiontablemodel.h"
+#include "bankfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+using Column = QuestionTableModel::Column;
+
+Question awkwardQuestion()
+{
+    Question q;
+    q.题号 = QStringLiteral("3");
+    // Line breaks and control characters a text box would not give back as they are.
+    q.题干 = QStringLiteral("第一行\r\n第二行\u2028第三行\x01") + QString(300, u'长');
+    q.A = QStringLiteral("甲\t乙");
+    q.B = QStringLiteral("<b>丙</b>");
+    q.答案 = QStringLiteral("A");
+    q.知识点 = QStringLiteral("细胞");
+    q.题型 = 0;
+    q.解析 = QStringLiteral("第一段\n\n第二段");
+    q.出处 = QStringLiteral("课本第 3 页");
+    return q;
+}
+
+QString textOf(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return line->text();
+    return qobject_cast<const QPlainTextEdit *>(widget)->toPlainText();
+}
+
+void clickSave(QuestionEditor &editor)
+{
+    auto *buttons = editor.findChild<QDialogButtonBox *>();
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestQuestionEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void testShowsEveryFieldInFull();
+    void testSavesOnlyWhatWasChangedInOneUndoStep();
+    void testFailedSaveKeepsTheDialogAndWritesNothing();
+};
+
+void TestQuestionEditor::testShowsEveryFieldInFull()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    Question q = awkwardQuestion();
+    q.题干 = QStringLiteral("第一行\n第二行") + QString(300, u'长');
+    q.固定组卷 = true;
+    q.题型 = 1;
+    f.add(q);
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QuestionEditor editor(&view, 0);
+
+    QCOMPARE(textOf(editor.fieldWidget(Column::Stem)), q.题干);
+    QVERIFY(qobject_cast<QPlainTextEdit *>(editor.fieldWidget(Column::Stem)));
+    QCOMPARE(textOf(editor.fieldWidget(Column::OptionB)), q.B);
+    QCOMPARE(textOf(editor.fieldWidget(Column::OptionF)), QString());
+    QCOMPARE(textOf(editor.fieldWidget(Column::Explanation)), q.解析);
+    QCOMPARE(textOf(editor.fieldWidget(Column::Source)), q.出处);
+    QCOMPARE(textOf(editor.fieldWidget(Column::Number)), q.题号);
+    QCOMPARE(editor.findChild<QComboBox *>()->currentText(), QStringLiteral("多选"));
+    QVERIFY(editor.findChild<QCheckBox *>()->isChecked());
+    // Opening and saving untouched changes nothing and makes no step.
+    const QStringList before = storedRows(f.path());
+    editor.show();
+    clickSave(editor);
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(storedRows(f.path()), before);
+    QCOMPARE(view.undoStack()->count(), 0);
+}
+
+void TestQuestionEditor::testSavesOnlyWhatWasChangedInOneUndoStep()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(awkwardQuestion());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    const QStringList before = storedRows(f.path());
+    QuestionEditor editor(&view, 0);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+
+    auto *point = qobject_cast<QLineEdit *>(editor.fieldWidget(Column::Point));
+    point->setFocus();
+    point->selectAll();
+    QTest::keyClicks(point, QStringLiteral("genetics"));
+    auto *explanation = qobject_cast<QPlainTextEdit *>(editor.fieldWidget(Column::Explanation));
+    explanation->setFocus();
+    QTest::keyClick(explanation, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(explanation, Qt::Key_Return);
+    QTest::keyClicks(explanation, QStringLiteral("end"));
+    editor.findChild<QComboBox *>()->setCurrentIndex(2);
+    editor.findChild<QCheckBox *>()->setChecked(true);
+    clickSave(editor);
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+
+    const Question stored = f.bank().questions(std::nullopt, std::nullopt, nullptr)->first();
+    const Question was = awkwardQuestion();
+    QCOMPARE(stored.知识点, QStringLiteral("genetics"));
+    QCOMPARE(stored.解析, was.解析 + QStringLiteral("\nend"));
+    QCOMPARE(stored.题型, 2);
+    QVERIFY(stored.固定组卷);
+    // Untouched texts are not passed through a text box and back.
+    QCOMPARE(stored.题干, was.题干);
+    QCOMPARE(stored.A, was.A);
+    QCOMPARE(stored.B, was.B);
+
+    QCOMPARE(view.undoStack()->count(), 1);
+    view.undo();
+    QCOMPARE(storedRows(f.path()), before);
+}
+
+void TestQuestionEditor::testFailedSaveKeepsTheDialogAndWritesNothing()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(awkwardQuestion());
+    const QStringList before = storedRows(f.path());
+    QuestionBank readOnly;
+    QString error;
+    QVERIFY2(f.reopenReadOnly(readOnly, &error), qPrintable(error));
+    QuestionTableModel view(readOnly);
+    QVERIFY(view.openQuestionView());
+    QSignalSpy errors(&view, &QuestionTableModel::errorOccurred);
+    QuestionEditor editor(&view, 0);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *source = qobject_cast<QLineEdit *>(editor.fieldWidget(Column::Source));
+    source->setFocus();
+    QTest::keyClicks(source, QStringLiteral("x"));
+
+    clickSave(editor);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(view.pendingRow(), -1);
+    QCOMPARE(view.undoStack()->count(), 0);
+    QCOMPARE(storedRows(f.path()), before);
+    // The typed text is still there for another try.
+    QCOMPARE(source->text(), QStringLiteral("x") + awkwardQuestion().出处);
+}
+
+QTEST_MAIN(TestQuestionEditor)
+#include "tst_questioneditor.moc"
