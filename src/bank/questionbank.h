@@ -232,7 +232,8 @@ public:
     // Of those of the ids that have any.
     std::optional<QHash<qint64, QuestionRich>> richContent(const QList<qint64> &ids,
                                                            QString *error) const;
-    // The names of the fields that have any, without reading the pictures.
+    // The names of the fields that have pictures, or runs that still spell
+    // their text, without reading the pictures.
     std::optional<QHash<qint64, QStringList>> richFields(const QList<qint64> &ids,
                                                          QString *error) const;
 

@@ -170,8 +170,15 @@ inline constexpr QStringView SelectRuns =
 inline constexpr QStringView SelectPictures =
     u"select qid,field,type,width,height,cx,cy,bytes from t_pictures "
     u"where qid in (select value from json_each(?)) order by qid,field,position";
+// Runs count only while they still spell their field's text.
 inline constexpr QStringView SelectRichFields =
-    u"select qid,field from t_runs where qid in (select value from json_each(?)) union "
+    u"select r.qid,r.field from t_runs r join t on t.id=r.qid "
+    u"where r.qid in (select value from json_each(?)) and "
+    u"(select group_concat(json_extract(j.value,'$.t'),'') from json_each(r.runs) j) is "
+    u"case r.field when '题号' then t.题号 when '题干' then t.题干 when 'A' then t.A "
+    u"when 'B' then t.B when 'C' then t.C when 'D' then t.D when 'E' then t.E "
+    u"when 'F' then t.F when '答案' then t.答案 when '解析' then t.解析 "
+    u"when '出处' then t.出处 end union "
     u"select qid,field from t_pictures where qid in (select value from json_each(?))";
 inline constexpr QStringView BeginRichEdit = u"savepoint rich_edit";
 inline constexpr QStringView EndRichEdit = u"release rich_edit";

@@ -2,6 +2,7 @@
 
 #include "compose/document.h"
 #include "compose/paperfonts.h"
+#include "compose/richtyping.h"
 #include "compose/versions.h"
 
 bool writeAnswerKey(Document &document, const SettingsFile &ini, const AnswerKeySettings &settings,
@@ -34,13 +35,19 @@ bool writeAnswerKey(Document &document, const SettingsFile &ini, const AnswerKey
             if (!settings.continuousNumbering)
                 number = 1;
             for (const Question &question : section.questions) {
+                const QuestionRich rich = section.rich.value(question.id);
                 document.setBold(settings.boldNumbers || boldText);
                 document.typeText(QString::number(number++) % u'.');
                 document.setBold(boldText);
-                document.typeText(keyAnswer(question, section.type));
+                // Option letters have no formatting; a stored answer keeps its own.
+                typeField(document, rich, QStringLiteral("答案"),
+                          keyAnswer(question, section.type));
                 document.typeParagraph();
-                if (settings.analysis && !question.解析.isEmpty()) {
-                    document.typeText(u"解析：" % question.解析);
+                const QString analysis = QStringLiteral("解析");
+                if (settings.analysis &&
+                    (!question.解析.isEmpty() || !rich.picturesFor(analysis).isEmpty())) {
+                    document.typeText(QStringLiteral("解析："));
+                    typeField(document, rich, analysis, question.解析);
                     document.typeParagraph();
                 }
             }

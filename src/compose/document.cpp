@@ -1,6 +1,9 @@
 #include "compose/document.h"
 
+#include "bank/picturedata.h"
+
 #include <algorithm>
+#include <cmath>
 
 QString Document::Paragraph::text() const
 {
@@ -72,6 +75,39 @@ void Document::setColor(int rgb)
     formatChanged();
 }
 
+void Document::setScript(Script script)
+{
+    m_format.script = script;
+    formatChanged();
+}
+
+void Document::insertPicture(const Picture &picture, float maxWidth)
+{
+    // The bank may have been written by another program: only a picture whose
+    // header reads as one of the known types goes into the paper.
+    QString why;
+    const std::optional<Picture> checked = PictureData::sniff(picture.bytes, &why);
+    if (!checked)
+        return;
+    constexpr double EmuPerPoint = 12700;
+    const double limit = (maxWidth > 0 ? maxWidth : columnWidth()) * EmuPerPoint;
+    Image image{picture.bytes, checked->type, picture.cx > 0 ? picture.cx : checked->cx,
+                picture.cy > 0 ? picture.cy : checked->cy};
+    // Nor taller than a page's text, whatever size a workbook claimed.
+    const PageGeometry page = pageGeometry(m_pageLayout);
+    const double pageLimit = (page.height - page.top - page.bottom) / 20.0 * EmuPerPoint;
+    const double scale = std::min({1.0, limit / double(image.cx), pageLimit / double(image.cy)});
+    if (scale < 1) {
+        image.cx = std::max<qint64>(1, std::llround(double(image.cx) * scale));
+        image.cy = std::max<qint64>(1, std::llround(double(image.cy) * scale));
+    }
+    m_images.append(image);
+    Run run;
+    static_cast<CharFormat &>(run) = m_format;
+    run.image = m_images.size() - 1;
+    m_paragraphs.last().runs.append(run);
+}
+
 // The insertion point's paragraph mark takes the format too, as in a word
 // processor, so an empty paragraph keeps the height of the text before it.
 void Document::formatChanged()
@@ -111,7 +147,8 @@ void Document::appendToCurrent(QStringView text)
     if (text.isEmpty())
         return;
     QList<Run> &runs = m_paragraphs.last().runs;
-    if (!runs.isEmpty() && static_cast<const CharFormat &>(runs.last()) == m_format) {
+    if (!runs.isEmpty() && runs.last().image < 0 &&
+        static_cast<const CharFormat &>(runs.last()) == m_format) {
         runs.last().text += text;
     } else {
         Run run;

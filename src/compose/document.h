@@ -1,5 +1,8 @@
 #pragma once
 
+#include "bank/richtext.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -12,6 +15,7 @@ class Document
 public:
     enum class Alignment { Left = 0, Center = 1 };
     enum class LineSpacing { Single = 0, OneAndHalf = 1 };
+    enum class Script { Normal, Super, Sub };
 
     // The paper and its text columns. Values are stored in lumo.ini.
     enum class PageLayout { A4Portrait = 0, A4Landscape = 1, A3Landscape = 2 };
@@ -46,6 +50,7 @@ public:
         bool underline = false;
         bool strikeOut = false;
         int color = 0; // 0xRRGGBB; black is the default colour
+        Script script = Script::Normal;
 
         friend bool operator==(const CharFormat &, const CharFormat &) = default;
     };
@@ -53,6 +58,16 @@ public:
     struct Run : CharFormat
     {
         QString text; // may hold '\t' (to the next tab stop) and '\n' (line break); never '\r'
+        qsizetype image = -1; // a run of one picture: its index in images(), and no text
+    };
+
+    // A picture as the paper shows it.
+    struct Image
+    {
+        QByteArray bytes;
+        QString type;  // as Picture::type
+        qint64 cx = 0; // EMU
+        qint64 cy = 0;
     };
 
     struct Paragraph
@@ -92,6 +107,10 @@ public:
     void setUnderline(bool underline);
     void setStrikeOut(bool strikeOut);
     void setColor(int rgb);
+    void setScript(Script script);
+    // Puts the picture inline at the insertion point, at its shown size or
+    // scaled down (never up) to maxWidth points, 0 meaning the column's width.
+    void insertPicture(const Picture &picture, float maxWidth = 0);
     // A stop at a position that already has one replaces it.
     void addTabStop(float points);
     void clearTabStops();
@@ -114,6 +133,7 @@ public:
     // Every paragraph, the last one being the one that holds the insertion point.
     const QList<Paragraph> &paragraphs() const { return m_paragraphs; }
     const QList<Table> &tables() const { return m_tables; }
+    const QList<Image> &images() const { return m_images; }
 
 private:
     void appendToCurrent(QStringView text);
@@ -121,6 +141,7 @@ private:
 
     QList<Paragraph> m_paragraphs;
     QList<Table> m_tables;
+    QList<Image> m_images;
     CharFormat m_format;
     PageLayout m_pageLayout = PageLayout::A4Portrait;
     bool m_pageNumbers = false;

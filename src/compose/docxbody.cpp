@@ -11,7 +11,7 @@ namespace {
 
 const char DocumentStart[] =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)";
+<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><w:body>)";
 
 // Appends text as XML character data with the markup characters escaped.
 // Left out: what XML 1.0 cannot hold (most control characters, lone
@@ -97,6 +97,9 @@ void appendRunProperties(QByteArray &out, const Document::CharFormat &format)
     appendNumber(out, "w:szCs", halfPoints);
     if (format.underline)
         out += "<w:u w:val=\"single\"/>";
+    if (format.script != Document::Script::Normal)
+        out += format.script == Document::Script::Super ? "<w:vertAlign w:val=\"superscript\"/>"
+                                                        : "<w:vertAlign w:val=\"subscript\"/>";
     out += "</w:rPr>";
 }
 
@@ -110,10 +113,37 @@ void appendTextElement(QByteArray &out, QStringView text)
     out += "</w:t>";
 }
 
-void appendRun(QByteArray &out, const Document::Run &run)
+// An inline picture at its size; ids count from 1 in the order of the pictures.
+void appendDrawing(QByteArray &out, const Document::Image &image, qsizetype index)
+{
+    const QByteArray id = QByteArray::number(index + 1);
+    const QByteArray extent =
+        "cx=\"" + QByteArray::number(image.cx) + "\" cy=\"" + QByteArray::number(image.cy) + "\"";
+    out += "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent " +
+           extent + "/><wp:docPr id=\"" + id + "\" name=\"图片 " + id +
+           "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/>"
+           "</wp:cNvGraphicFramePr><a:graphic><a:graphicData "
+           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+           "<pic:nvPicPr><pic:cNvPr id=\"" +
+           id + "\" name=\"图片 " + id +
+           "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" +
+           imageRelationship(index) +
+           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
+           "<a:off x=\"0\" y=\"0\"/><a:ext " +
+           extent +
+           "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+           "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+}
+
+void appendRun(QByteArray &out, const Document &document, const Document::Run &run)
 {
     out += "<w:r>";
     appendRunProperties(out, run);
+    if (run.image >= 0) {
+        appendDrawing(out, document.images().at(run.image), run.image);
+        out += "</w:r>";
+        return;
+    }
     qsizetype start = 0;
     for (qsizetype i = 0; i < run.text.size(); ++i) {
         const QChar c = run.text.at(i);
@@ -144,7 +174,8 @@ void appendTabStops(QByteArray &out, const QList<float> &stops)
         out += "<w:tabs>" + tabs + "</w:tabs>";
 }
 
-void appendParagraph(QByteArray &out, const Document::Paragraph &paragraph)
+void appendParagraph(QByteArray &out, const Document &document,
+                     const Document::Paragraph &paragraph)
 {
     out += "<w:p><w:pPr>";
     if (paragraph.pageBreakBefore)
@@ -157,12 +188,13 @@ void appendParagraph(QByteArray &out, const Document::Paragraph &paragraph)
     appendRunProperties(out, paragraph.mark);
     out += "</w:pPr>";
     for (const Document::Run &run : paragraph.runs)
-        appendRun(out, run);
+        appendRun(out, document, run);
     out += "</w:p>";
 }
 
 // Cells of equal width, 1.5 cm each unless the column is too narrow for them.
-void appendTable(QByteArray &out, const Document::Table &table, int columnWidth)
+void appendTable(QByteArray &out, const Document &document, const Document::Table &table,
+                 int columnWidth)
 {
     const qsizetype columns = table.rows.isEmpty() ? 0 : table.rows.first().size();
     if (columns == 0)
@@ -196,7 +228,7 @@ void appendTable(QByteArray &out, const Document::Table &table, int columnWidth)
                 run.text = text;
                 paragraph.runs.append(run);
             }
-            appendParagraph(out, paragraph);
+            appendParagraph(out, document, paragraph);
             out += "</w:tc>";
         }
         out += "</w:tr>";
@@ -233,10 +265,22 @@ QByteArray documentXml(const Document &document)
     const QList<Document::Paragraph> &paragraphs = document.paragraphs();
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
         for (; nextTable < tables.size() && tables.at(nextTable).paragraph <= i; ++nextTable)
-            appendTable(out, tables.at(nextTable), columnWidth);
-        appendParagraph(out, paragraphs.at(i));
+            appendTable(out, document, tables.at(nextTable), columnWidth);
+        appendParagraph(out, document, paragraphs.at(i));
     }
     appendSectionProperties(out, document);
     out += "</w:body></w:document>";
     return out;
+}
+
+QByteArray imagePart(const Document &document, qsizetype index)
+{
+    const QString type = document.images().at(index).type;
+    return "media/image" + QByteArray::number(index + 1) + '.' +
+           (type == u"jpeg" ? QByteArray("jpg") : type.toLatin1());
+}
+
+QByteArray imageRelationship(qsizetype index)
+{
+    return "rIdImage" + QByteArray::number(index + 1);
 }

@@ -9,6 +9,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -89,6 +90,33 @@ bool addEntry(zip_t *archive, const char *name, const QByteArray &data, QString 
     return true;
 }
 
+// One Default per picture type the document holds, in a fixed order.
+QByteArray imageContentTypes(const Document &document)
+{
+    QByteArray types;
+    for (const char *type : {"bmp", "gif", "jpeg", "png"}) {
+        const bool used = std::any_of(
+            document.images().cbegin(), document.images().cend(),
+            [&](const Document::Image &image) { return image.type == QLatin1StringView(type); });
+        if (used)
+            types += "<Default Extension=\"" +
+                     QByteArray(type == QByteArrayView("jpeg") ? "jpg" : type) +
+                     "\" ContentType=\"image/" + type + "\"/>";
+    }
+    return types;
+}
+
+QByteArray imageRelationships(const Document &document)
+{
+    QByteArray relationships;
+    for (qsizetype i = 0; i < document.images().size(); ++i)
+        relationships += "<Relationship Id=\"" + imageRelationship(i) +
+                         "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/image\" Target=\"" +
+                         imagePart(document, i) + "\"/>";
+    return relationships;
+}
+
 // Builds the whole package in memory; the file is written in one piece after.
 bool buildPackage(const Document &document, QByteArray *package, QString *error)
 {
@@ -116,11 +144,13 @@ bool buildPackage(const Document &document, QByteArray *package, QString *error)
 
     // The entries' data must live until zip_close.
     const bool footer = document.pageNumbers();
-    const QByteArray contentTypes =
-        QByteArray(ContentTypesXml) + (footer ? FooterContentType : "") + "</Types>";
+    const QByteArray contentTypes = QByteArray(ContentTypesXml) +
+                                    (footer ? FooterContentType : "") +
+                                    imageContentTypes(document) + "</Types>";
     const QByteArray packageRels(PackageRelsXml);
-    const QByteArray documentRels =
-        QByteArray(DocumentRelsXml) + (footer ? FooterRelationship : "") + "</Relationships>";
+    const QByteArray documentRels = QByteArray(DocumentRelsXml) +
+                                    (footer ? FooterRelationship : "") +
+                                    imageRelationships(document) + "</Relationships>";
     const QByteArray documentPart = documentXml(document);
     const QByteArray styles(StylesXml);
     const QByteArray settings(SettingsXml);
@@ -133,6 +163,13 @@ bool buildPackage(const Document &document, QByteArray *package, QString *error)
         !addEntry(archive.get(), "word/settings.xml", settings, error) ||
         (footer && !addEntry(archive.get(), "word/footer1.xml", footerPart, error)))
         return false;
+    QList<QByteArray> imageNames; // live until zip_close, as the data
+    for (qsizetype i = 0; i < document.images().size(); ++i) {
+        imageNames.append("word/" + imagePart(document, i));
+        if (!addEntry(archive.get(), imageNames.last().constData(), document.images()[i].bytes,
+                      error))
+            return false;
+    }
     if (zip_close(archive.get()) < 0) {
         if (error)
             *error = zipErrorText(zip_get_error(archive.get()));

@@ -1,17 +1,33 @@
 #include "compose/optionlayout.h"
 
 #include "compose/document.h"
+#include "compose/richtyping.h"
 
 #include <algorithm>
 #include <array>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 enum class OptionLayout { OnePerLine, OneLine, TwoPerLine };
 
-OptionLayout chooseOptionLayout(const Question &q, const OptionLayoutSettings &settings)
+const std::array<QString, 6> Letters{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s};
+
+bool hasPictures(const QuestionRich &rich)
 {
-    if (settings.everyLine)
+    for (const QString &letter : Letters) {
+        if (!rich.picturesFor(letter).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+OptionLayout chooseOptionLayout(const Question &q, const QuestionRich &rich,
+                                const OptionLayoutSettings &settings)
+{
+    // A picture needs the width of the column, not a share of a line.
+    if (settings.everyLine || hasPictures(rich))
         return OptionLayout::OnePerLine;
     qint64 max = 0;
     qint64 sum = 0;
@@ -39,16 +55,43 @@ float tabStop(qint64 characters, qint64 options)
     return float((characters + 2 * options) * 10);
 }
 
-void writeOnePerLine(Document &document, const Question &q)
+// Types "before" (a tab or a new paragraph), the option's label and its text.
+class OptionTyper
 {
+public:
+    OptionTyper(Document &document, const Question &q, const QuestionRich &rich)
+        : m_document(document)
+        , m_options(q.options())
+        , m_rich(rich)
+    {
+    }
+
+    void operator()(int index, QStringView before = {})
+    {
+        const QString &letter = Letters[std::size_t(index)];
+        m_document.typeText(before % letter % u'.');
+        typeField(m_document, m_rich, letter, m_options[std::size_t(index)]);
+    }
+
+private:
+    Document &m_document;
+    std::array<QString, 6> m_options;
+    const QuestionRich &m_rich;
+};
+
+void writeOnePerLine(Document &document, const Question &q, const QuestionRich &rich)
+{
+    OptionTyper option(document, q, rich);
     // A to C stand even when empty, so the bare label keeps its line.
-    document.typeText(u"A." % q.A % u"\rB." % q.B % u"\rC." % q.C);
-    if (!q.D.isEmpty())
-        document.typeText(u"\rD." % q.D);
-    if (!q.E.isEmpty())
-        document.typeText(u"\rE." % q.E);
-    if (!q.F.isEmpty())
-        document.typeText(u"\rF." % q.F);
+    option(0);
+    option(1, u"\r");
+    option(2, u"\r");
+    if (!q.D.isEmpty() || !rich.picturesFor(Letters[3]).isEmpty())
+        option(3, u"\r");
+    if (!q.E.isEmpty() || !rich.picturesFor(Letters[4]).isEmpty())
+        option(4, u"\r");
+    if (!q.F.isEmpty() || !rich.picturesFor(Letters[5]).isEmpty())
+        option(5, u"\r");
     document.typeParagraph();
 }
 
@@ -79,43 +122,46 @@ bool optionsFit(const Question &q, const OptionLayoutSettings &settings, float w
     return true;
 }
 
-void writeOneLine(Document &document, const Question &q, const OneLineStops &stops)
+void writeOneLine(Document &document, const Question &q, const QuestionRich &rich,
+                  const OneLineStops &stops)
 {
-    document.typeText(u"A." % q.A);
+    OptionTyper option(document, q, rich);
+    option(0);
     document.addTabStop(stops[0]);
-    document.typeText(u"\tB." % q.B);
+    option(1, u"\t");
     document.addTabStop(stops[1]);
-    document.typeText(u"\tC." % q.C);
+    option(2, u"\t");
     if (!q.D.isEmpty()) {
         document.addTabStop(stops[2]);
-        document.typeText(u"\tD." % q.D);
+        option(3, u"\t");
     }
     // E and F have no stop of their own: they go to the next default stop.
     if (!q.E.isEmpty())
-        document.typeText(u"\tE." % q.E);
+        option(4, u"\t");
     if (!q.F.isEmpty())
-        document.typeText(u"\tF." % q.F);
+        option(5, u"\t");
     document.typeParagraph();
 }
 
-void writeTwoPerLine(Document &document, const Question &q, float stop)
+void writeTwoPerLine(Document &document, const Question &q, const QuestionRich &rich, float stop)
 {
+    OptionTyper option(document, q, rich);
     document.clearTabStops();
-    document.typeText(u"A." % q.A);
+    option(0);
     document.addTabStop(stop);
-    document.typeText(u"\tB." % q.B);
+    option(1, u"\t");
     document.typeParagraph(); // takes the stop over, so D and F line up under B
-    document.typeText(u"C." % q.C);
+    option(2);
     if (!q.D.isEmpty())
-        document.typeText(u"\tD." % q.D);
+        option(3, u"\t");
     // E and F get a line of their own whenever either holds text, whether or
     // not D does, so no option is left off the paper.
     if (!q.E.isEmpty() || !q.F.isEmpty()) {
         document.typeParagraph();
         if (!q.E.isEmpty())
-            document.typeText(u"E." % q.E);
+            option(4);
         if (!q.F.isEmpty())
-            document.typeText(u"\tF." % q.F);
+            option(5, u"\t");
     }
     document.typeParagraph();
 }
@@ -123,19 +169,19 @@ void writeTwoPerLine(Document &document, const Question &q, float stop)
 } // namespace
 
 void writeChoiceOptions(Document &document, const Question &question,
-                        const OptionLayoutSettings &settings)
+                        const OptionLayoutSettings &settings, const QuestionRich &rich)
 {
-    OptionLayout layout = chooseOptionLayout(question, settings);
+    OptionLayout layout = chooseOptionLayout(question, rich, settings);
     const float width = settings.columnWidth;
     if (layout == OptionLayout::OneLine) {
         const OneLineStops stops = lengthStops(question);
         const float lastStop = question.D.isEmpty() ? stops[1] : stops[2];
         if (width > 0 && settings.align && optionsFit(question, settings, width / 4, false)) {
-            writeOneLine(document, question, {width / 4, width / 2, width * 3 / 4});
+            writeOneLine(document, question, rich, {width / 4, width / 2, width * 3 / 4});
             return;
         }
         if (width <= 0 || lastStop < width) {
-            writeOneLine(document, question, stops);
+            writeOneLine(document, question, rich, stops);
             return;
         }
         layout = OptionLayout::TwoPerLine;
@@ -143,13 +189,13 @@ void writeChoiceOptions(Document &document, const Question &question,
     if (layout == OptionLayout::TwoPerLine) {
         const float stop = lengthStop(question);
         if (width > 0 && settings.align && optionsFit(question, settings, width / 2, true)) {
-            writeTwoPerLine(document, question, width / 2);
+            writeTwoPerLine(document, question, rich, width / 2);
             return;
         }
         if (width <= 0 || stop < width) {
-            writeTwoPerLine(document, question, stop);
+            writeTwoPerLine(document, question, rich, stop);
             return;
         }
     }
-    writeOnePerLine(document, question);
+    writeOnePerLine(document, question, rich);
 }

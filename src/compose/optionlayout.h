@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/question.h"
+#include "bank/richtext.h"
 
 class Document;
 
@@ -26,5 +27,7 @@ struct OptionLayoutSettings
 // The layout (one per line, all on one line, or two per line) is chosen by the
 // options' lengths in UTF-16 code units; tab stops are set on the options'
 // paragraphs as the layout needs them, within the column width when one is given.
+// Options keep their formatting from rich; an option with a picture makes it
+// one per line, the picture after the option's text.
 void writeChoiceOptions(Document &document, const Question &question,
-                        const OptionLayoutSettings &settings);
+                        const OptionLayoutSettings &settings, const QuestionRich &rich = {});

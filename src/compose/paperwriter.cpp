@@ -1,12 +1,14 @@
 #include "compose/paperwriter.h"
 
 #include "bank/question.h"
+#include "bank/questionbank.h"
 #include "common/product.h"
 #include "compose/answerkey.h"
 #include "compose/document.h"
 #include "compose/optionlayout.h"
 #include "compose/paperfonts.h"
 #include "compose/paperoptions.h"
+#include "compose/richtyping.h"
 #include "compose/selection.h"
 #include "compose/settingsfile.h"
 #include "compose/versions.h"
@@ -54,7 +56,7 @@ void writeAnswerLine(Document &document, const QuestionSettings &settings)
 }
 
 void writeQuestion(Document &document, QuestionType type, int number, const Question &question,
-                   const QuestionSettings &settings)
+                   const QuestionRich &rich, const QuestionSettings &settings)
 {
     const bool trueFalse = type == QuestionType::TrueFalse;
     const bool boldStem = settings.style.testFlag(FontStyle::Bold);
@@ -65,10 +67,12 @@ void writeQuestion(Document &document, QuestionType type, int number, const Ques
     document.setBold(settings.boldNumbers || boldStem);
     document.typeText(QString::number(number) % u'.');
     document.setBold(boldStem);
-    document.typeText(question.题干);
+    const QString stem = QStringLiteral("题干");
+    typeRichText(document, question.题干, rich.runsFor(stem, question.题干));
     if (trueFalse && settings.bracket && settings.bracketPosition == 1)
         document.typeText(settings.bracketText);
     document.typeParagraph();
+    typePictureParagraph(document, rich.picturesFor(stem));
 
     if (type == QuestionType::Open) {
         for (int i = 0; i <= settings.blankLines; ++i) {
@@ -78,7 +82,7 @@ void writeQuestion(Document &document, QuestionType type, int number, const Ques
                 document.typeParagraph();
         }
     } else if (type == QuestionType::Single || type == QuestionType::Multiple) {
-        writeChoiceOptions(document, question, settings.layout);
+        writeChoiceOptions(document, question, settings.layout, rich);
     }
     document.clearTabStops();
 }
@@ -208,7 +212,28 @@ bool writePaper(Document &document, const SettingsFile &ini, QuestionSettings se
         if (!options.continuousNumbering)
             number = 1;
         for (const Question &question : plan.questions)
-            writeQuestion(document, plan.type, number++, question, settings);
+            writeQuestion(document, plan.type, number++, question, plan.rich.value(question.id),
+                          settings);
+    }
+    return true;
+}
+
+// The formatting and pictures of the drawn questions, section by section.
+bool loadRich(QuestionBank &bank, QList<SectionPlan> &plans, QString &message)
+{
+    QList<qint64> ids;
+    for (const SectionPlan &plan : std::as_const(plans)) {
+        for (const Question &question : plan.questions)
+            ids.append(question.id);
+    }
+    const auto rich = bank.richContent(ids, &message);
+    if (!rich)
+        return false;
+    for (SectionPlan &plan : plans) {
+        for (const Question &question : std::as_const(plan.questions)) {
+            if (const auto it = rich->constFind(question.id); it != rich->cend())
+                plan.rich.insert(question.id, *it);
+        }
     }
     return true;
 }
@@ -244,6 +269,8 @@ bool composePapers(QuestionBank &bank, const SettingsFile &ini, QRandomGenerator
         if (plan)
             plans.append(std::move(*plan));
     }
+    if (!loadRich(bank, plans, message))
+        return false;
     const QString title = ini.readString(QStringLiteral("sjmc"), ProductTitle);
     const QList<PaperVersion> versions = makeVersions(title, plans, versionOptions, random);
     if (!writePapers(ini, versions, versionOptions.answerKey, versionOptions.answerAnalysis, papers,

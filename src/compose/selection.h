@@ -2,6 +2,7 @@
 
 #include "bank/paperrecord.h"
 #include "bank/question.h"
+#include "bank/richtext.h"
 
 #include <QHash>
 #include <QList>
@@ -28,6 +29,8 @@ struct SectionPlan
     int fixedCount = 0;   // the type's questions flagged 固定组卷 in the bank
     int score = 0;        // points per question: fN as read
     QList<Question> questions;
+    // The formatting and pictures of those questions that have any, by id.
+    QHash<qint64, QuestionRich> rich;
     // Questions of recent papers drawn again for want of unused ones (avoidRecent).
     int repeats = 0;
     // Knowledge points that had fewer questions than their quota.

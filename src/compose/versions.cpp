@@ -27,21 +27,38 @@ template <typename T> void shuffle(QList<T> &items, QRandomGenerator &random)
         items.swapItemsAt(i, qsizetype(random.bounded(quint64(i) + 1)));
 }
 
-// Moves the options that hold text into a random order and relabels them A,
-// B, C... in it; the empty ones go to the end. Only for an answer of letters,
-// which the new letters then replace.
-void shuffleOptions(Question &question, QRandomGenerator &random)
+QString optionField(int index)
+{
+    return QString(optionLetter(index));
+}
+
+// Moves the options that hold text or a picture into a random order and
+// relabels them A, B, C... in it, their formatting and pictures with them; the
+// empty ones go to the end. Only for an answer of letters, which the new
+// letters then replace.
+void shuffleOptions(Question &question, QuestionRich *rich, QRandomGenerator &random)
 {
     const std::optional<QList<int>> named = answerOptionIndexes(question);
     if (!named)
         return;
     const std::array<QString, OptionCount> old = question.options();
+    const QuestionRich oldRich = rich ? *rich : QuestionRich();
     QList<int> order;
     for (int i = 0; i < OptionCount; ++i) {
-        if (!old[size_t(i)].isEmpty())
+        if (!old[size_t(i)].isEmpty() || !oldRich.picturesFor(optionField(i)).isEmpty())
             order.append(i);
     }
     shuffle(order, random);
+    if (rich) {
+        for (int i = 0; i < OptionCount; ++i) {
+            const RichField moved =
+                i < order.size() ? oldRich.fields.value(optionField(order[i])) : RichField();
+            if (moved.isEmpty())
+                rich->fields.remove(optionField(i));
+            else
+                rich->fields.insert(optionField(i), moved);
+        }
+    }
 
     const std::array<QString *, OptionCount> fields{&question.A, &question.B, &question.C,
                                                     &question.D, &question.E, &question.F};
@@ -62,8 +79,10 @@ void reorder(QList<SectionPlan> &sections, const VersionOptions &options, QRando
         if (options.shuffleQuestions)
             shuffle(section.questions, random);
         if (options.shuffleOptions && isChoice(section.type)) {
-            for (Question &question : section.questions)
-                shuffleOptions(question, random);
+            for (Question &question : section.questions) {
+                const auto rich = section.rich.find(question.id);
+                shuffleOptions(question, rich == section.rich.end() ? nullptr : &*rich, random);
+            }
         }
     }
 }

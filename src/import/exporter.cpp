@@ -1,6 +1,7 @@
 #include "import/exporter.h"
 
 #include "bank/questionbank.h"
+#include "import/richexport.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,12 +109,34 @@ QStringList trueFalseAnswers(const QList<Question> &questions)
     return answers;
 }
 
+// Formatting and pictures are read in pieces of this many questions, so that
+// the pictures of a large bank are never all in memory.
+constexpr qsizetype RichChunk = 500;
+
 class SheetWriter
 {
 public:
-    explicit SheetWriter(lxw_worksheet *sheet)
+    SheetWriter(lxw_workbook *workbook, lxw_worksheet *sheet)
         : m_sheet(sheet)
+        , m_rich(workbook, sheet)
     {
+    }
+
+    // The field's text in its formatting, when it has any.
+    void write(lxw_row_t row, lxw_col_t column, const QString &text, const QuestionRich &rich,
+               const QString &field)
+    {
+        const TextRuns runs = rich.runsFor(field, text);
+        if (runs.isEmpty())
+            write(row, column, text);
+        else if (m_error == LXW_NO_ERROR)
+            check(row, m_rich.writeRuns(row, column, runs, cellText));
+    }
+
+    void writePictures(lxw_row_t row, const QList<std::pair<lxw_col_t, Picture>> &pictures)
+    {
+        if (m_error == LXW_NO_ERROR)
+            check(row, m_rich.writePictures(row, pictures));
     }
 
     // Empty texts are left as empty cells, which read back as empty text.
@@ -121,22 +144,51 @@ public:
     {
         if (text.isEmpty() || m_error != LXW_NO_ERROR)
             return;
-        const lxw_error error =
-            worksheet_write_string(m_sheet, row, column, cellText(text).constData(), nullptr);
-        if (error != LXW_NO_ERROR) {
-            m_error = error;
-            m_row = row;
-        }
+        check(row,
+              worksheet_write_string(m_sheet, row, column, cellText(text).constData(), nullptr));
     }
 
     lxw_error error() const { return m_error; }
     lxw_row_t failedRow() const { return m_row; }
 
 private:
+    void check(lxw_row_t row, lxw_error error)
+    {
+        if (error != LXW_NO_ERROR) {
+            m_error = error;
+            m_row = row;
+        }
+    }
+
     lxw_worksheet *m_sheet;
+    RichExport m_rich;
     lxw_error m_error = LXW_NO_ERROR;
     lxw_row_t m_row = 0;
 };
+
+// The pictures of a question by the column of their field; those of options
+// without their own columns go to the stem's.
+QList<std::pair<lxw_col_t, Picture>> picturesByColumn(const QuestionRich &rich, bool options)
+{
+    static const std::array<std::pair<const char16_t *, lxw_col_t>, 9> columns{{
+        {u"题干", ColumnStem},
+        {u"答案", ColumnAnswer},
+        {u"解析", ColumnNote},
+        {u"A", ColumnOptions},
+        {u"B", ColumnOptions + 1},
+        {u"C", ColumnOptions + 2},
+        {u"D", ColumnOptions + 3},
+        {u"E", ColumnOptions + 4},
+        {u"F", ColumnOptions + 5},
+    }};
+    QList<std::pair<lxw_col_t, Picture>> result;
+    for (const auto &[field, column] : columns) {
+        const lxw_col_t to = column >= ColumnOptions && !options ? ColumnStem : column;
+        for (const Picture &picture : rich.picturesFor(QString::fromUtf16(field)))
+            result.append({to, picture});
+    }
+    return result;
+}
 
 QString writerText(lxw_error error)
 {
@@ -171,7 +223,7 @@ ExportResult exportWorkbook(const QuestionBank &bank, const QString &path,
         result.error = u"无法创建文件 %1。"_s.arg(QDir::toNativeSeparators(path));
         return result;
     }
-    SheetWriter sheet(workbook_add_worksheet(workbook, nullptr));
+    SheetWriter sheet(workbook, workbook_add_worksheet(workbook, nullptr));
 
     static const std::array<QString, 13> headings{
         u"题号"_s, u"知识点"_s, u"题型"_s, u"题干"_s, u"答案"_s, u"解析"_s, u"A"_s,
@@ -182,7 +234,22 @@ ExportResult exportWorkbook(const QuestionBank &bank, const QString &path,
     const QString equalText = answers.value(0);
     const QString otherText = answers.value(1);
     const lxw_row_t lastRow = lxw_row_t(std::max<qsizetype>(questions->size(), 2));
+    QHash<qint64, QuestionRich> rich;
     for (lxw_row_t row = 1; row <= lastRow; ++row) {
+        const qsizetype index = qsizetype(row) - 1;
+        if (index < questions->size() && index % RichChunk == 0) {
+            QList<qint64> ids;
+            for (qsizetype i = index; i < std::min(index + RichChunk, questions->size()); ++i)
+                ids.append(questions->at(i).id);
+            auto chunk = bank.richContent(ids, &error);
+            if (!chunk) {
+                workbook_close(workbook);
+                QFile::remove(partial);
+                result.error = u"读取题库失败："_s + error;
+                return result;
+            }
+            rich = std::move(*chunk);
+        }
         if (row == 1) {
             sheet.write(row, ColumnMarker, equalText);
             sheet.write(row, ColumnAnswerTexts, equalText);
@@ -191,20 +258,28 @@ ExportResult exportWorkbook(const QuestionBank &bank, const QString &path,
         }
         if (row > lxw_row_t(questions->size()))
             continue;
-        const Question &q = questions->at(qsizetype(row) - 1);
+        const Question &q = questions->at(index);
+        const QuestionRich r = rich.value(q.id);
         const QString type = typeText(q);
-        sheet.write(row, ColumnNumber, q.题号);
+        const bool options = type.size() >= 2 && type.at(1) == u'选';
+        sheet.writePictures(row, picturesByColumn(r, options));
+        sheet.write(row, ColumnNumber, q.题号, r, u"题号"_s);
         sheet.write(row, ColumnPoint, q.知识点);
         sheet.write(row, ColumnType, type);
-        sheet.write(row, ColumnStem, q.题干);
-        sheet.write(row, ColumnAnswer, q.答案);
-        sheet.write(row, ColumnNote, q.解析);
-        if (type.size() >= 2 && type.at(1) == u'选') {
+        sheet.write(row, ColumnStem, q.题干, r, u"题干"_s);
+        if (q.题型 == TrueFalse)
+            sheet.write(row, ColumnAnswer, q.答案);
+        else
+            sheet.write(row, ColumnAnswer, q.答案, r, u"答案"_s);
+        sheet.write(row, ColumnNote, q.解析, r, u"解析"_s);
+        if (options) {
             const auto texts = q.options();
+            static const std::array<QString, 6> letters{u"A"_s, u"B"_s, u"C"_s,
+                                                        u"D"_s, u"E"_s, u"F"_s};
             for (std::size_t i = 0; i < texts.size(); ++i)
-                sheet.write(row, ColumnOptions + lxw_col_t(i), texts[i]);
+                sheet.write(row, ColumnOptions + lxw_col_t(i), texts[i], r, letters[i]);
         }
-        sheet.write(row, ColumnSource, q.出处);
+        sheet.write(row, ColumnSource, q.出处, r, u"出处"_s);
     }
 
     const lxw_error closed = workbook_close(workbook);

@@ -25,7 +25,84 @@ QString colorOf(const char **attributes)
     return ok && color.size() == 6 && color != u"000000" ? color : QString();
 }
 
+constexpr std::size_t MaxStyles = 65536;
+
+// <fonts><font>…</font></fonts> and <cellXfs><xf fontId=…/></cellXfs>.
+class CellFontsHandler : public XmlHandler
+{
+public:
+    explicit CellFontsHandler(std::vector<TextRun> *result)
+        : m_result(result)
+    {
+    }
+
+    void startElement(const char *name, const char **attributes) override
+    {
+        if (isName(name, "fonts")) {
+            m_inFonts = true;
+        } else if (isName(name, "cellXfs")) {
+            m_inCellXfs = true;
+        } else if (m_inFonts && isName(name, "font")) {
+            if (m_fonts.size() >= MaxStyles)
+                fail(QStringLiteral("字体超过 %1 种。").arg(MaxStyles));
+            m_fonts.emplace_back();
+        } else if (m_inFonts && !m_fonts.empty()) {
+            applyRunProperty(m_fonts.back(), name, attributes);
+        } else if (m_inCellXfs && isName(name, "xf")) {
+            if (m_result->size() >= MaxStyles)
+                fail(QStringLiteral("单元格样式超过 %1 种。").arg(MaxStyles));
+            const char *id = attributeValue(attributes, "fontId");
+            const qsizetype font = id ? QByteArray(id).toLongLong() : 0;
+            m_result->push_back(font >= 0 && std::size_t(font) < m_fonts.size()
+                                    ? m_fonts[std::size_t(font)]
+                                    : TextRun());
+        }
+    }
+
+    void endElement(const char *name) override
+    {
+        if (isName(name, "fonts"))
+            m_inFonts = false;
+        else if (isName(name, "cellXfs"))
+            m_inCellXfs = false;
+    }
+
+private:
+    std::vector<TextRun> *m_result;
+    std::vector<TextRun> m_fonts;
+    bool m_inFonts = false;
+    bool m_inCellXfs = false;
+};
+
 } // namespace
+
+void applyRunProperty(TextRun &f, const char *name, const char **attributes)
+{
+    if (isName(name, "b")) {
+        f.bold = toggleOn(attributes);
+    } else if (isName(name, "i")) {
+        f.italic = toggleOn(attributes);
+    } else if (isName(name, "u")) {
+        f.underline = toggleOn(attributes);
+    } else if (isName(name, "strike")) {
+        f.strike = toggleOn(attributes);
+    } else if (isName(name, "color")) {
+        f.color = colorOf(attributes);
+    } else if (isName(name, "vertAlign")) {
+        const char *value = attributeValue(attributes, "val");
+        f.script = !value                         ? TextRun::Script::Normal
+                   : isName(value, "superscript") ? TextRun::Script::Super
+                   : isName(value, "subscript")   ? TextRun::Script::Sub
+                                                  : TextRun::Script::Normal;
+    }
+}
+
+bool readCellFonts(ZipArchive &zip, const QString &partName, std::vector<TextRun> *result,
+                   QString *error)
+{
+    CellFontsHandler handler(result);
+    return parsePart(zip, partName, &handler, error);
+}
 
 void RunCollector::clear()
 {

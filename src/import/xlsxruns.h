@@ -2,6 +2,9 @@
 
 #include "bank/richtext.h"
 
+#include "import/ziparchive.h"
+
+#include <QString>
 #include <QtGlobal>
 
 #include <string>
@@ -31,3 +34,12 @@ private:
     bool m_inProperties = false;
     bool m_formatted = false;
 };
+
+// Sets the format a run property element (<b/>, <vertAlign val=…/>…) of a run
+// or a font gives; other elements are passed over.
+void applyRunProperty(TextRun &format, const char *name, const char **attributes);
+
+// The font format of every cell style (cellXfs, by index) of the styles part;
+// a plain format for those without any.
+bool readCellFonts(ZipArchive &zip, const QString &partName, std::vector<TextRun> *result,
+                   QString *error);

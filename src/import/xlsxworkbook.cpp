@@ -4,6 +4,7 @@
 #include "import/readers.h"
 #include "import/xlsxparts.h"
 #include "import/xlsxpictures.h"
+#include "import/xlsxruns.h"
 #include "import/xlsxsheetreader.h"
 #include "import/xmlparser.h"
 #include "import/ziparchive.h"
@@ -24,10 +25,12 @@ public:
 
 private:
     std::optional<CellValue> value(int row, const RawCell &cell, QString *error) const;
+    CellValue text(QString text, TextRuns runs, int style) const;
 
     ZipArchive m_zip;
     bool m_date1904 = false;
     std::vector<bool> m_dateStyles;
+    std::vector<TextRun> m_cellFonts; // per cell style
     SharedStrings m_sharedStrings;
     SheetPictures m_pictures;
     std::unique_ptr<SheetReader> m_sheet;
@@ -85,7 +88,8 @@ bool XlsxWorkbook::open(const QString &path, QString *error)
     }
 
     if (const Relationship *styles = findRelationship(relationships, QStringLiteral("styles"))) {
-        if (!readDateStyles(m_zip, styles->target, &m_dateStyles, error))
+        if (!readDateStyles(m_zip, styles->target, &m_dateStyles, error) ||
+            !readCellFonts(m_zip, styles->target, &m_cellFonts, error))
             return false;
     }
     if (const Relationship *strings =
@@ -114,6 +118,20 @@ std::optional<CellValue> XlsxWorkbook::cell(int row, int column, QString *error)
         }
     }
     return CellValue();
+}
+
+// A text cell; one formatted as a whole by its style is one run in that format.
+CellValue XlsxWorkbook::text(QString text, TextRuns runs, int style) const
+{
+    if (runs.isEmpty() && !text.isEmpty() && style >= 0 &&
+        std::size_t(style) < m_cellFonts.size() && !m_cellFonts[std::size_t(style)].isPlain()) {
+        TextRun whole = m_cellFonts[std::size_t(style)];
+        whole.text = text;
+        runs = {whole};
+    }
+    CellValue value = CellValue::makeText(std::move(text));
+    value.runs = std::move(runs);
+    return value;
 }
 
 std::optional<QList<Workbook::CellPicture>> XlsxWorkbook::pictures(int row, QString *error)
@@ -164,13 +182,11 @@ std::optional<CellValue> XlsxWorkbook::value(int row, const RawCell &cell, QStri
                 .arg(cellName(row, cell.column), QString::fromUtf8(v.data(), qsizetype(v.size())));
         return std::nullopt;
     };
-    if (cell.type == 'i') {
-        CellValue text = CellValue::makeText(decodedText(v));
-        text.runs = cell.runs;
-        return text;
-    }
+    if (cell.type == 'i')
+        return text(decodedText(v), cell.runs, cell.style);
     if (cell.type == 'f') // a cell picture's formula is no text: the picture is its content
-        return CellValue::makeText(dispimgId(v).isEmpty() ? decodedText(v) : QString());
+        return dispimgId(v).isEmpty() ? text(decodedText(v), {}, cell.style)
+                                      : CellValue::makeText(QString());
     if (v.empty())
         return CellValue();
 
@@ -183,9 +199,7 @@ std::optional<CellValue> XlsxWorkbook::value(int row, const RawCell &cell, QStri
                          .arg(m_sharedStrings.size());
             return std::nullopt;
         }
-        CellValue text = CellValue::makeText(m_sharedStrings.at(index));
-        text.runs = m_sharedStrings.runsAt(index);
-        return text;
+        return text(m_sharedStrings.at(index), m_sharedStrings.runsAt(index), cell.style);
     }
     case 'b':
         if (v == "1" || v == "true")

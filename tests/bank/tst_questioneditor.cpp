@@ -1,5 +1,6 @@
 #include "bank/ui/questioneditor.h"
 #include "bank/ui/questiontablemodel.h"
+#include "bank/ui/richfieldedit.h"
 #include "bankfixture.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,7 +37,7 @@ QString textOf(const QWidget *widget)
 {
     if (const auto *line = qobject_cast<const QLineEdit *>(widget))
         return line->text();
-    return qobject_cast<const QPlainTextEdit *>(widget)->toPlainText();
+    return qobject_cast<const RichFieldEdit *>(widget)->plainField();
 }
 
 void clickSave(QuestionEditor &editor)
@@ -72,7 +72,7 @@ void TestQuestionEditor::testShowsEveryFieldInFull()
     QuestionEditor editor(&view, 0);
 
     QCOMPARE(textOf(editor.fieldWidget(Column::Stem)), q.题干);
-    QVERIFY(qobject_cast<QPlainTextEdit *>(editor.fieldWidget(Column::Stem)));
+    QVERIFY(qobject_cast<RichFieldEdit *>(editor.fieldWidget(Column::Stem)));
     QCOMPARE(textOf(editor.fieldWidget(Column::OptionB)), q.B);
     QCOMPARE(textOf(editor.fieldWidget(Column::OptionF)), QString());
     QCOMPARE(textOf(editor.fieldWidget(Column::Explanation)), q.解析);
@@ -105,7 +105,7 @@ void TestQuestionEditor::testSavesOnlyWhatWasChangedInOneUndoStep()
     point->setFocus();
     point->selectAll();
     QTest::keyClicks(point, QStringLiteral("genetics"));
-    auto *explanation = qobject_cast<QPlainTextEdit *>(editor.fieldWidget(Column::Explanation));
+    auto *explanation = qobject_cast<RichFieldEdit *>(editor.fieldWidget(Column::Explanation));
     explanation->setFocus();
     QTest::keyClick(explanation, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(explanation, Qt::Key_Return);

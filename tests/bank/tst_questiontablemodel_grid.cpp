@@ -1,3 +1,5 @@
+#include "bank/picturedata.h"
+#include "bank/ui/griddelegates.h"
 #include "bank/ui/questiontablemodel.h"
 #include "bankfixture.h"
 
@@ -15,6 +17,7 @@ private slots:
     void testCellEditedInTheGridIsWrittenWhenAnotherRowIsChosen();
     void testSpaceOnTheFixedCellTogglesTheFlag();
     void testAppendedRowLeftEmptyIsDroppedByTheGrid();
+    void testCellsWithPicturesOrFormattingAreMarked();
 
 private:
     struct Grid
@@ -94,4 +97,52 @@ void TestQuestionTableModelGrid::testAppendedRowLeftEmptyIsDroppedByTheGrid()
 }
 
 QTEST_MAIN(TestQuestionTableModelGrid)
+void TestQuestionTableModelGrid::testCellsWithPicturesOrFormattingAreMarked()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    const qint64 formatted = f.add(0, QStringLiteral("H2O"));
+    const qint64 stale = f.add(0, QStringLiteral("改过的题干"));
+    const qint64 picture = f.add(0, QStringLiteral("看图"));
+    TextRun sub;
+    sub.text = QStringLiteral("2");
+    sub.script = TextRun::Script::Sub;
+    TextRun h;
+    h.text = QStringLiteral("H");
+    TextRun o;
+    o.text = QStringLiteral("O");
+    QuestionRich runs;
+    runs.fields[QStringLiteral("题干")].runs = {h, sub, o};
+    QuestionRich pictures;
+    const QByteArray gif = QByteArray("GIF89a\x04\x00\x04\x00", 10) + QByteArray(20, '\0');
+    QString error;
+    pictures.fields[QStringLiteral("B")].pictures = {*PictureData::sniff(gif, &error)};
+    QVERIFY(f.bank().appendRich(formatted, runs, &error));
+    // Runs of a text since edited no longer apply, so they are not marked.
+    QVERIFY(f.bank().appendRich(stale, runs, &error));
+    QVERIFY(f.bank().appendRich(picture, pictures, &error));
+
+    Grid grid(f.bank());
+    grid.table.setItemDelegate(new GridTextDelegate(Qt::AlignLeft, &grid.table));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid.table));
+    const auto marked = [&](int row, int column) {
+        return grid.model.data(grid.model.index(row, column), QuestionTableModel::RichFieldRole)
+            .toBool();
+    };
+    QVERIFY(marked(0, QuestionTableModel::Stem));
+    QVERIFY(!marked(0, QuestionTableModel::Answer));
+    QVERIFY(!marked(1, QuestionTableModel::Stem));
+    QVERIFY(marked(2, QuestionTableModel::OptionB));
+    QVERIFY(!marked(2, QuestionTableModel::Stem));
+
+    const QImage image = grid.table.viewport()->grab().toImage();
+    const auto corner = [&](int row, int column) {
+        const QRect r = grid.table.visualRect(grid.model.index(row, column));
+        return image.pixelColor(r.topRight() + QPoint(-1, 1) * image.devicePixelRatio());
+    };
+    QCOMPARE(corner(0, QuestionTableModel::Stem), GridTextDelegate::richMarkerColor());
+    QCOMPARE(corner(2, QuestionTableModel::OptionB), GridTextDelegate::richMarkerColor());
+    QVERIFY(corner(1, QuestionTableModel::Stem) != GridTextDelegate::richMarkerColor());
+}
+
 #include "tst_questiontablemodel_grid.moc"

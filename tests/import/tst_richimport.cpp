@@ -1,5 +1,6 @@
 #include "bank/bankfixture.h"
 #include "bank/picturedata.h"
+#include "import/exporter.h"
 #include "import/importer.h"
 
 #include "fixtures.h"
@@ -111,6 +112,7 @@ private slots:
     void testHostilePictureFailsItsRowAndChangesNothing_data();
     void testHostilePictureFailsItsRowAndChangesNothing();
     void testWorkbookSavedByLibreOffice();
+    void testExportThenImportKeepsRunsAndPictures();
 
 private:
     QuestionRich richOf(qint64 id);
@@ -305,6 +307,77 @@ void TestRichImport::testWorkbookSavedByLibreOffice()
     QCOMPARE(pictures[0].type, u"png"_s);
     QCOMPARE(pictures[0].width, 48);
     QCOMPARE(pictures[0].cx, 457200); // 1.27 cm
+}
+
+void TestRichImport::testExportThenImportKeepsRunsAndPictures()
+{
+    const auto shown = [](const QByteArray &bytes, double scale) {
+        QString error;
+        Picture p = *PictureData::sniff(bytes, &error);
+        p.cx = qint64(p.cx * scale);
+        p.cy = qint64(p.cy * scale);
+        return p;
+    };
+    Question choice;
+    choice.题型 = 0;
+    choice.题干 = u"读图：x2"_s;
+    choice.A = u"甲"_s;
+    choice.B = u"乙"_s;
+    choice.C = u"丙"_s;
+    choice.答案 = u"B"_s;
+    Question open;
+    open.题型 = 3;
+    open.题干 = u"全粗"_s;
+    open.答案 = u"略"_s;
+    const qint64 first = m_bank->add(choice);
+    const qint64 second = m_bank->add(open);
+    QuestionRich choiceRich;
+    choiceRich.fields[u"题干"_s].runs = {run(u"读图：x"_s), run(u"2"_s, TextRun::Script::Super)};
+    // Two in one cell, the second taller than a row: they keep their order.
+    choiceRich.fields[u"题干"_s].pictures = {shown(pngBytes(40, 20, Qt::red), 1),
+                                             shown(pngBytes(50, 300, Qt::blue), 0.5)};
+    choiceRich.fields[u"B"_s].pictures = {shown(pngBytes(16, 16, Qt::green), 2)};
+    choiceRich.fields[u"C"_s].runs = {run(u"丙"_s, TextRun::Script::Normal, false, u"00AA00"_s)};
+    QuestionRich openRich;
+    // A field formatted as a whole is a single run.
+    openRich.fields[u"题干"_s].runs = {run(u"全粗"_s, TextRun::Script::Normal, true)};
+    openRich.fields[u"解析"_s].pictures = {shown(pngBytes(8, 8, Qt::black), 1)};
+    QString error;
+    QVERIFY(m_bank->bank().appendRich(first, choiceRich, &error));
+    QVERIFY(m_bank->bank().appendRich(second, openRich, &error));
+
+    const QString path = m_dir->filePath(u"export.xlsx"_s);
+    const ExportResult exported = exportWorkbook(m_bank->bank(), path);
+    QVERIFY2(exported.ok, qPrintable(exported.error));
+    BankFixture again;
+    QVERIFY(again.setUp());
+    const ImportResult imported = importWorkbook(again.bank(), path, false);
+    QVERIFY2(imported.ok, qPrintable(imported.detail));
+    const auto back = again.bank().richContent({1, 2}, &error);
+    QVERIFY2(back, qPrintable(error));
+    const std::pair<QuestionRich, QuestionRich> pairs[] = {{choiceRich, back->value(1)},
+                                                           {openRich, back->value(2)}};
+    for (const auto &[before, after] : pairs) {
+        QCOMPARE(after.fields.keys(), before.fields.keys());
+        for (const QString &field : before.fields.keys()) {
+            QCOMPARE(after.fields[field].runs, before.fields[field].runs);
+            const QList<Picture> wanted = before.fields[field].pictures;
+            const QList<Picture> got = after.fields[field].pictures;
+            QCOMPARE(got.size(), wanted.size());
+            for (qsizetype i = 0; i < got.size(); ++i) {
+                QCOMPARE(got[i].bytes, wanted[i].bytes);
+                // The writer sizes in whole pixels.
+                QVERIFY2(qAbs(got[i].cx - wanted[i].cx) <= PictureData::EmuPerPixel &&
+                             qAbs(got[i].cy - wanted[i].cy) <= PictureData::EmuPerPixel,
+                         qPrintable(u"%1 %2: %3×%4, not %5×%6"_s.arg(field)
+                                        .arg(i)
+                                        .arg(got[i].cx)
+                                        .arg(got[i].cy)
+                                        .arg(wanted[i].cx)
+                                        .arg(wanted[i].cy)));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRichImport)

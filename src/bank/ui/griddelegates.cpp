@@ -1,5 +1,7 @@
 #include "bank/ui/griddelegates.h"
 
+#include "bank/ui/questiontablemodel.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -7,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
 
 GridTextDelegate::GridTextDelegate(Qt::Alignment alignment, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -32,8 +36,38 @@ void GridTextDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
     option->textElideMode = Qt::ElideRight;
 }
 
+namespace {
+
+// A small corner in the cell's top right: its field has pictures or formatting
+// that the one line of plain text cannot show.
+void paintRichMarker(QPainter *painter, const QStyleOptionViewItem &option,
+                     const QModelIndex &index)
+{
+    if (!index.data(QuestionTableModel::RichFieldRole).toBool())
+        return;
+    const QRect r = option.rect;
+    const int side = std::min(7, r.height() / 2);
+    const QPoint corner = r.topRight();
+    const QPolygon triangle{corner - QPoint(side, 0), corner, corner + QPoint(0, side)};
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(GridTextDelegate::richMarkerColor());
+    painter->drawPolygon(triangle);
+    painter->restore();
+}
+
+} // namespace
+
 void GridTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
+{
+    paintText(painter, option, index);
+    paintRichMarker(painter, option, index);
+}
+
+void GridTextDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 // Text cells: one line each (line breaks and control characters shown as
-// spaces), the column's alignment, the search panel's text marked, and the
-// full text as a tooltip where it is cut off.
+// spaces), the column's alignment, the search panel's text marked, the full
+// text as a tooltip where it is cut off, and a corner on a field with pictures
+// or formatting (QuestionTableModel::RichFieldRole).
 class GridTextDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
+    static QColor richMarkerColor() { return QColor(46, 125, 50); }
+
     GridTextDelegate(Qt::Alignment alignment, QObject *parent);
 
     void setSearchText(const QString &text) { m_searchText = text; }
@@ -25,6 +29,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    void paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) const;
+
     Qt::Alignment m_alignment;
     QString m_searchText;
 };

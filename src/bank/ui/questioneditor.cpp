@@ -1,17 +1,25 @@
 #include "bank/ui/questioneditor.h"
 
+#include "bank/picturedata.h"
 #include "bank/ui/questiontablemodel.h"
 #include "bank/ui/questiontablemodel_p.h"
+#include "bank/ui/richfieldedit.h"
+#include "widgets/filedialog.h"
+#include "widgets/messagebox.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace QuestionTableModelFields;
@@ -21,6 +29,7 @@ QuestionEditor::QuestionEditor(QuestionTableModel *model, int row, QWidget *pare
     , m_model(model)
     , m_row(row)
     , m_original(model->question(row))
+    , m_originalRich(model->rich(row))
 {
     setObjectName(QStringLiteral("questionEditor"));
     setWindowTitle(model->isNewRow(row) ? QStringLiteral("编辑整题（新题）")
@@ -31,6 +40,7 @@ QuestionEditor::QuestionEditor(QuestionTableModel *model, int row, QWidget *pare
     auto *form = new QFormLayout;
     auto *options = new QGridLayout;
     layout->addLayout(top);
+    layout->addWidget(makeFormatBar());
     layout->addLayout(form, 1);
 
     const auto label = [](int column) {
@@ -82,9 +92,13 @@ QWidget *QuestionEditor::addField(int column, Height height)
     if (height == OneLine) {
         widget = new QLineEdit(this);
     } else {
-        auto *edit = new QPlainTextEdit(this);
-        // Tab moves on to the next field, as in the rest of the dialog.
-        edit->setTabChangesFocus(true);
+        auto *edit = new RichFieldEdit(this);
+        edit->installEventFilter(this);
+        connect(edit, &RichFieldEdit::pictureRefused, this, [this](const QString &why) {
+            MessageBox::show(this, QMessageBox::Warning, QStringLiteral("图片"), why);
+        });
+        if (!m_active)
+            m_active = edit;
         // Lines shown before it scrolls.
         const int lines = height == Long ? 6 : 2;
         edit->setMinimumHeight(edit->fontMetrics().lineSpacing() * lines + 12);
@@ -92,9 +106,14 @@ QWidget *QuestionEditor::addField(int column, Height height)
             edit->setMaximumHeight(edit->minimumHeight());
         widget = edit;
     }
-    widget->setObjectName(QuestionTableModel::fieldName(column));
-    widget->setAccessibleName(QuestionTableModel::fieldName(column));
-    setFieldText(widget, m_original.*textField(column)->stored);
+    const QString name = QuestionTableModel::fieldName(column);
+    widget->setObjectName(name);
+    widget->setAccessibleName(name);
+    const QString text = m_original.*textField(column)->stored;
+    if (auto *rich = qobject_cast<RichFieldEdit *>(widget))
+        rich->setField(text, m_originalRich.runsFor(name, text), m_originalRich.picturesFor(name));
+    else
+        setFieldText(widget, text);
     m_fields.insert(column, widget);
     return widget;
 }
@@ -103,7 +122,7 @@ QString QuestionEditor::fieldText(const QWidget *widget)
 {
     if (const auto *line = qobject_cast<const QLineEdit *>(widget))
         return line->text();
-    return static_cast<const QPlainTextEdit *>(widget)->toPlainText();
+    return static_cast<const RichFieldEdit *>(widget)->plainField();
 }
 
 void QuestionEditor::setFieldText(QWidget *widget, const QString &text)
@@ -114,16 +133,119 @@ void QuestionEditor::setFieldText(QWidget *widget, const QString &text)
         line->setModified(false);
         return;
     }
-    auto *edit = static_cast<QPlainTextEdit *>(widget);
-    edit->setPlainText(text);
-    edit->document()->setModified(false);
+    static_cast<RichFieldEdit *>(widget)->setField(text, {}, {});
 }
 
 bool QuestionEditor::isFieldModified(const QWidget *widget)
 {
     if (const auto *line = qobject_cast<const QLineEdit *>(widget))
         return line->isModified();
-    return static_cast<const QPlainTextEdit *>(widget)->document()->isModified();
+    return static_cast<const RichFieldEdit *>(widget)->document()->isModified();
+}
+
+QWidget *QuestionEditor::makeFormatBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto button = [&](const QString &text, const QString &name, const QString &tip,
+                            const QKeySequence &keys, auto act) {
+        auto *b = new QToolButton(bar);
+        b->setText(text);
+        b->setObjectName(name);
+        b->setToolTip(keys.isEmpty() ? tip : tip + QStringLiteral(" (") + keys.toString() + u')');
+        b->setShortcut(keys);
+        b->setFocusPolicy(Qt::NoFocus); // the field keeps its selection
+        connect(b, &QToolButton::clicked, this, act);
+        row->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("B"), QStringLiteral("bold"), QStringLiteral("粗体"), QKeySequence::Bold,
+           [this] { m_active->toggleBold(); })
+        ->setStyleSheet(QStringLiteral("font-weight: bold"));
+    button(QStringLiteral("I"), QStringLiteral("italic"), QStringLiteral("斜体"),
+           QKeySequence::Italic, [this] { m_active->toggleItalic(); })
+        ->setStyleSheet(QStringLiteral("font-style: italic"));
+    button(QStringLiteral("U"), QStringLiteral("underline"), QStringLiteral("下划线"),
+           QKeySequence::Underline, [this] { m_active->toggleUnderline(); })
+        ->setStyleSheet(QStringLiteral("text-decoration: underline"));
+    button(QStringLiteral("x²"), QStringLiteral("superscript"), QStringLiteral("上标"),
+           QKeySequence(QStringLiteral("Ctrl+Shift+=")),
+           [this] { m_active->toggleScript(TextRun::Script::Super); });
+    button(QStringLiteral("x₂"), QStringLiteral("subscript"), QStringLiteral("下标"),
+           QKeySequence(QStringLiteral("Ctrl+=")),
+           [this] { m_active->toggleScript(TextRun::Script::Sub); });
+    row->addSpacing(12);
+    button(QStringLiteral("插入图片…"), QStringLiteral("insertPicture"),
+           QStringLiteral("从文件插入图片（PNG、JPEG、GIF、BMP）"), {},
+           [this] { insertPictureFromFile(); });
+    button(QStringLiteral("粘贴图片"), QStringLiteral("pastePicture"),
+           QStringLiteral("插入剪贴板中的图片；选中图片按 Delete 删除"), {},
+           [this] { pastePicture(); });
+    row->addStretch(1);
+    // A question not yet stored has no id to hang pictures and formats on.
+    bar->setEnabled(!m_model->isNewRow(m_row));
+    return bar;
+}
+
+bool QuestionEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *field = qobject_cast<RichFieldEdit *>(watched))
+            m_active = field;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void QuestionEditor::insertPictureFromFile()
+{
+    const QString path = FileDialog::getOpenFileName(
+        this, QStringLiteral("插入图片"),
+        QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.bmp);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QString why;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+    } else {
+        // One byte over the cap is enough for it to be refused.
+        const QByteArray bytes = file.read(PictureData::MaxBytes + 1);
+        if (m_active->insertPicture(bytes, &why))
+            return;
+    }
+    MessageBox::show(this, QMessageBox::Warning, QStringLiteral("插入图片"),
+                     QStringLiteral("无法插入图片 %1：%2").arg(path, why));
+}
+
+void QuestionEditor::pastePicture()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage()) {
+        MessageBox::show(this, QMessageBox::Warning, QStringLiteral("粘贴图片"),
+                         QStringLiteral("剪贴板中没有图片。"));
+        return;
+    }
+    m_active->setFocus();
+    m_active->paste();
+}
+
+QuestionRich QuestionEditor::rich() const
+{
+    // Fields the dialog does not show (题号, 出处) keep theirs.
+    QuestionRich rich = m_originalRich;
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        const auto *field = qobject_cast<const RichFieldEdit *>(it.value());
+        if (!field)
+            continue;
+        const QString name = QuestionTableModel::fieldName(it.key());
+        RichField value{field->runs(), field->pictures()};
+        if (value.isEmpty())
+            rich.fields.remove(name);
+        else
+            rich.fields.insert(name, value);
+    }
+    return rich;
 }
 
 Question QuestionEditor::question() const
@@ -143,6 +265,12 @@ Question QuestionEditor::question() const
 void QuestionEditor::accept()
 {
     // A failure is shown by the model's error signal; the texts stay for another try.
-    if (m_model->setQuestion(m_row, question()))
-        QDialog::accept();
+    if (!m_model->setQuestion(m_row, question()))
+        return;
+    const QuestionRich changed = rich();
+    if (changed != m_originalRich && !m_model->setRich(m_row, changed)) {
+        m_originalRich = m_model->rich(m_row);
+        return;
+    }
+    QDialog::accept();
 }

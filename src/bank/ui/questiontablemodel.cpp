@@ -114,7 +114,7 @@ int QuestionTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-const ListedQuestion *QuestionTableModel::stored(int row) const
+const ListedQuestion *QuestionTableModel::stored(int row, QStringList *richFields) const
 {
     if (row == m_newRow)
         return &blankQuestion();
@@ -132,8 +132,10 @@ const ListedQuestion *QuestionTableModel::stored(int row) const
             m_pages.erase(oldest);
         }
         QString error;
-        const auto rows = m_bank.listedQuestions(m_ids.mid(pageIndex * PageSize, PageSize), &error);
-        if (!rows) {
+        const QList<qint64> ids = m_ids.mid(pageIndex * PageSize, PageSize);
+        const auto rows = m_bank.listedQuestions(ids, &error);
+        const auto rich = rows ? m_bank.richFields(ids, &error) : std::nullopt;
+        if (!rows || !rich) {
             m_lastError = error;
             if (m_failedPages.isEmpty())
                 QTimer::singleShot(0, this, [this] { m_failedPages.clear(); });
@@ -145,10 +147,13 @@ const ListedQuestion *QuestionTableModel::stored(int row) const
         loaded.rows.reserve(rows->size());
         for (const ListedQuestion &r : *rows)
             loaded.rows.insert(r.question.id, r);
+        loaded.richFields = *rich;
         page = m_pages.insert(pageIndex, std::move(loaded));
         setReadError({});
     }
     page->lastUse = ++m_useClock;
+    if (richFields)
+        *richFields = page->richFields.value(m_ids[at]);
     const auto found = page->rows.constFind(m_ids[at]);
     return found == page->rows.cend() ? nullptr : &*found;
 }
@@ -204,6 +209,11 @@ QVariant QuestionTableModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return value(index.row(), index.column());
+    if (role == RichFieldRole && textField(index.column()) && index.row() != m_newRow) {
+        QStringList fields;
+        stored(index.row(), &fields);
+        return fields.contains(fieldName(index.column()));
+    }
     return {};
 }
 

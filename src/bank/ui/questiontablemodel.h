@@ -83,6 +83,10 @@ public:
     };
     Q_ENUM(Column)
 
+    // A text cell's data in this role is true when its field has pictures or
+    // formatting, which the grid marks.
+    static constexpr int RichFieldRole = Qt::UserRole + 1;
+
     explicit QuestionTableModel(QuestionBank &bank, QObject *parent = nullptr);
     ~QuestionTableModel() override;
 
@@ -118,6 +122,10 @@ public:
     // undo step. False, with nothing written, when one is refused or the
     // write fails (the error is also signalled).
     bool setQuestion(int row, const Question &q, QString *error = nullptr);
+    // The formatting and pictures of the row's question (none for a new row);
+    // setRich replaces them at once (questiontablemodelrich.cpp). Not undo steps.
+    QuestionRich rich(int row) const;
+    bool setRich(int row, const QuestionRich &rich, QString *error = nullptr);
     bool isNewRow(int row) const { return m_open && row == m_newRow && row >= 0; }
     // The row with edits not yet written, or -1.
     int pendingRow() const { return m_pendingRow; }
@@ -178,6 +186,7 @@ private:
     struct Page
     {
         QHash<qint64, ListedQuestion> rows;
+        QHash<qint64, QStringList> richFields;
         quint64 lastUse = 0;
     };
 
@@ -189,7 +198,8 @@ private:
     void reset(QList<qint64> ids, bool open);
     // The row's question as stored (a blank one for the new row); nullptr when
     // it could not be read or is gone.
-    const ListedQuestion *stored(int row) const;
+    // richFields, when given, receives the row's fields with formatting or pictures.
+    const ListedQuestion *stored(int row, QStringList *richFields = nullptr) const;
     void setReadError(const QString &error) const;
     QVariant value(int row, int column) const;
 

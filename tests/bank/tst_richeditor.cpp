@@ -1,0 +1,217 @@
+#include "bank/picturedata.h"
+#include "bank/ui/questioneditor.h"
+#include "bank/ui/questiontablemodel.h"
+#include "bank/ui/richfieldedit.h"
+#include "bankfixture.h"
+#include "widgets/filedialog.h"
+#include "widgets/messagebox.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray png(int width, int height, Qt::GlobalColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TextRun run(const QString &text, bool bold = false,
+            TextRun::Script script = TextRun::Script::Normal)
+{
+    TextRun r;
+    r.text = text;
+    r.bold = bold;
+    r.script = script;
+    return r;
+}
+
+} // namespace
+
+// The question editor's formatted fields, on a real bank through the model.
+class TestRichEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void testShowsAndSavesFormattingAndPictures();
+    void testPicturesFromFileAndClipboard();
+    void testRefusedPictureChangesNothing();
+    void testUndoOfADeletionBringsPicturesBack();
+
+private:
+    QuestionEditor *openEditor();
+    RichFieldEdit *field(QuestionEditor *editor, int column);
+    QuestionRich stored();
+
+    std::unique_ptr<BankFixture> m_bank;
+    std::unique_ptr<QuestionTableModel> m_model;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    qint64 m_id = 0;
+    Picture m_picture;
+};
+
+void TestRichEditor::init()
+{
+    MessageBox::reset();
+    FileDialog::reset();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_bank = std::make_unique<BankFixture>();
+    QVERIFY(m_bank->setUp());
+    m_id = m_bank->add(0, u"H2O 是水"_s);
+    QString error;
+    m_picture = *PictureData::sniff(png(20, 10, Qt::red), &error);
+    QuestionRich rich;
+    rich.fields[u"题干"_s].runs = {run(u"H"_s), run(u"2"_s, false, TextRun::Script::Sub),
+                                   run(u"O 是"_s), run(u"水"_s, true)};
+    rich.fields[u"题干"_s].pictures = {m_picture};
+    QVERIFY(m_bank->bank().appendRich(m_id, rich, &error));
+    m_model = std::make_unique<QuestionTableModel>(m_bank->bank());
+    QVERIFY(m_model->openQuestionView());
+}
+
+void TestRichEditor::cleanup()
+{
+    m_model.reset();
+    MessageBox::reset();
+    FileDialog::reset();
+}
+
+QuestionEditor *TestRichEditor::openEditor()
+{
+    auto *editor = new QuestionEditor(m_model.get(), 0);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->show();
+    // The buttons act on the field that last had the focus.
+    editor->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor))
+        qWarning("editor not active");
+    return editor;
+}
+
+RichFieldEdit *TestRichEditor::field(QuestionEditor *editor, int column)
+{
+    return qobject_cast<RichFieldEdit *>(editor->fieldWidget(column));
+}
+
+QuestionRich TestRichEditor::stored()
+{
+    QString error;
+    return m_bank->bank().richContent({m_id}, &error)->value(m_id);
+}
+
+void TestRichEditor::testShowsAndSavesFormattingAndPictures()
+{
+    QuestionEditor *editor = openEditor();
+    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
+    QVERIFY(stem);
+    QCOMPARE(stem->plainField(), u"H2O 是水"_s);
+    QCOMPARE(stem->runs(), stored().fields[u"题干"_s].runs);
+    QCOMPARE(stem->pictures(), QList<Picture>{m_picture});
+
+    // "是" superscript, the picture deleted, option B made bold.
+    stem->setFocus();
+    QTextCursor cursor = stem->textCursor();
+    cursor.setPosition(4);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    stem->setTextCursor(cursor);
+    editor->findChild<QToolButton *>(u"superscript"_s)->click();
+    cursor.movePosition(QTextCursor::End);
+    cursor.deletePreviousChar();
+    stem->setTextCursor(cursor);
+    RichFieldEdit *b = field(editor, QuestionTableModel::OptionB);
+    b->setFocus();
+    b->insertPlainText(u"乙"_s);
+    b->selectAll();
+    editor->findChild<QToolButton *>(u"bold"_s)->click();
+    editor->accept();
+
+    const QuestionRich rich = stored();
+    QCOMPARE(rich.fields[u"题干"_s].runs,
+             (TextRuns{run(u"H"_s), run(u"2"_s, false, TextRun::Script::Sub), run(u"O "_s),
+                       run(u"是"_s, false, TextRun::Script::Super), run(u"水"_s, true)}));
+    QVERIFY(rich.picturesFor(u"题干"_s).isEmpty());
+    QCOMPARE(rich.fields[u"B"_s].runs, TextRuns{run(u"乙"_s, true)});
+    // The plain text in t is the text without its formats.
+    QCOMPARE(peek(m_bank->path(), u"select 题干||'|'||B from t"_s).toString(), u"H2O 是水|乙"_s);
+}
+
+void TestRichEditor::testPicturesFromFileAndClipboard()
+{
+    const QString path = m_dir->filePath(u"图.png"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray fromFile = png(30, 30, Qt::blue);
+    file.write(fromFile);
+    file.close();
+
+    QuestionEditor *editor = openEditor();
+    RichFieldEdit *a = field(editor, QuestionTableModel::OptionA);
+    a->setFocus();
+    FileDialog::setNextFileName(path);
+    editor->findChild<QToolButton *>(u"insertPicture"_s)->click();
+    QApplication::clipboard()->setImage(QImage::fromData(png(8, 4, Qt::green)));
+    RichFieldEdit *note = field(editor, QuestionTableModel::Explanation);
+    note->setFocus();
+    editor->findChild<QToolButton *>(u"pastePicture"_s)->click();
+    editor->accept();
+
+    const QuestionRich rich = stored();
+    QCOMPARE(rich.picturesFor(u"A"_s).size(), 1);
+    QCOMPARE(rich.picturesFor(u"A"_s)[0].bytes, fromFile);
+    const QList<Picture> pasted = rich.picturesFor(u"解析"_s);
+    QCOMPARE(pasted.size(), 1);
+    QCOMPARE(pasted[0].type, u"png"_s);
+    QCOMPARE(pasted[0].width, 8);
+    // The stem kept what it had.
+    QCOMPARE(rich.picturesFor(u"题干"_s), QList<Picture>{m_picture});
+}
+
+void TestRichEditor::testRefusedPictureChangesNothing()
+{
+    const QString path = m_dir->filePath(u"bad.png"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    FileDialog::setNextFileName(path);
+
+    QuestionEditor *editor = openEditor();
+    field(editor, QuestionTableModel::OptionA)->setFocus();
+    editor->findChild<QToolButton *>(u"insertPicture"_s)->click();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(MessageBox::shown()[0].text.contains(u"不是 PNG、JPEG、GIF 或 BMP 图片"_s));
+    QVERIFY(field(editor, QuestionTableModel::OptionA)->pictures().isEmpty());
+    editor->close();
+}
+
+void TestRichEditor::testUndoOfADeletionBringsPicturesBack()
+{
+    const QuestionRich before = stored();
+    QString error;
+    QVERIFY2(m_model->deleteQuestionAt(0, &error), qPrintable(error));
+    QVERIFY(stored().isEmpty());
+    m_model->undoStack()->undo();
+    QCOMPARE(stored(), before);
+    m_model->undoStack()->redo();
+    QVERIFY(stored().isEmpty());
+}
+
+QTEST_MAIN(TestRichEditor)
+#include "tst_richeditor.moc"
