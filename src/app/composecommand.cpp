@@ -4,6 +4,7 @@
 #include "bank/questionbank.h"
 #include "compose/docxwriter.h"
 #include "compose/ownfiles.h"
+#include "compose/paperhistory.h"
 #include "compose/paperlauncher.h"
 #include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
@@ -37,8 +38,8 @@ QString askForPaperFile(QWidget *parent)
     return file;
 }
 
-// Every version, then the key, under the paper's name (试卷-A.docx,
-// 试卷-B.docx..., 试卷-参考答案.docx), in the order they open.
+} // namespace
+
 QList<DocxFile> paperFiles(const ComposedPapers &papers, const QString &paper)
 {
     QList<DocxFile> files;
@@ -50,6 +51,8 @@ QList<DocxFile> paperFiles(const ComposedPapers &papers, const QString &paper)
         files.append({&*papers.key, suffixedFilePath(paper, QStringLiteral("参考答案"))});
     return files;
 }
+
+namespace {
 
 // The save dialog asked about the chosen file only: the files named after it
 // must be none of the program's own, and replacing older ones is asked once.
@@ -99,7 +102,9 @@ QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     ComposedPapers papers;
-    QRandomGenerator random = QRandomGenerator::securelySeeded();
+    // The seed goes into the paper history with the paper.
+    const quint32 seed = QRandomGenerator::system()->generate();
+    QRandomGenerator random(seed);
     bool done = composePapers(bank, ini, random, readVersionOptions(ini), &papers, &error);
     std::optional<QString> paper = savedAs;
     if (done && !paper) {
@@ -115,6 +120,10 @@ QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini
     }
     if (done)
         done = !writeDocxFiles(files, &error);
+    QStringList notes = done ? papers.notes : QStringList();
+    // The paper is written; a bank that cannot keep it (read-only) only loses its record.
+    if (QString recordError; done && !recordPapers(bank, papers, seed, &recordError))
+        notes << QStringLiteral("试卷未记入试卷记录：") + recordError;
     for (qsizetype i = 0; done && !savedAs && i < files.size(); ++i)
         done = PaperOpener::open(files[i].path, &error);
     QApplication::restoreOverrideCursor();
@@ -122,6 +131,8 @@ QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini
         MessageBox::showError(parent, error);
         return QStringLiteral("组卷失败");
     }
+    if (!notes.isEmpty())
+        MessageBox::showResult(parent, notes.join(u'\n'));
     return savedAs ? QStringLiteral("试卷已保存到 ") + QDir::toNativeSeparators(files.first().path)
                    : QStringLiteral("试卷已在文字处理程序中打开");
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "compose/docxwriter.h"
+
+#include <QList>
 #include <QString>
 
 class QuestionBank;
+struct ComposedPapers;
 class QWidget;
 class SettingsFile;
 
@@ -12,6 +16,10 @@ class SettingsFile;
 // shown in a message box; the bank is only read. Gives what became of the
 // paper, for the status bar.
 QString runComposeCommand(QWidget *parent, QuestionBank &bank, SettingsFile &ini);
+
+// Every version, then the key, under the paper's name (试卷-A.docx,
+// 试卷-B.docx..., 试卷-参考答案.docx), in the order they open.
+QList<DocxFile> paperFiles(const ComposedPapers &papers, const QString &paper);
 
 // The box shown when there is no word processor: what to install.
 inline const QString NoWordProcessorText =

@@ -295,6 +295,8 @@ QWidget *MainWindow::buildButtonBar()
          &MainWindow::deleteQuestion, QStringLiteral("删除当前题目 (Delete)")},
         {"composeButton", QStringLiteral("组卷(&P)"), QStringLiteral("compose"), false,
          &MainWindow::composePaper, QStringLiteral("设置并生成试卷 (Ctrl+P, F5)")},
+        {"papersButton", QStringLiteral("试卷记录"), QStringLiteral("papers"), false,
+         &MainWindow::showPaperHistory, QStringLiteral("查看、重印或删除已生成的试卷")},
         {"aboutButton", QStringLiteral("关于(&A)"), QStringLiteral("about"), false,
          &MainWindow::showAbout, QStringLiteral("版本、许可证和文件位置")},
         {"quitButton", QStringLiteral("退出(&X)"), QStringLiteral("quit"), false, &MainWindow::quit,

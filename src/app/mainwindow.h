@@ -46,6 +46,7 @@ public slots:
     void exportWorkbook();
     void showStatistics();
     void composePaper();
+    void showPaperHistory();
     void clearBank();
     void clearFixedFlags();
     void deleteQuestion();

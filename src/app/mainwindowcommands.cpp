@@ -6,6 +6,7 @@
 #include "app/importcheckdialog.h"
 #include "app/importprogress.h"
 #include "app/mainwindow.h"
+#include "app/paperhistorydialog.h"
 #include "bank/ui/questiongrid.h"
 #include "bank/ui/questiontablemodel.h"
 #include "common/product.h"
@@ -182,6 +183,13 @@ void MainWindow::composePaper()
     if (!writePendingEdits())
         return;
     showStatus(runComposeCommand(this, m_bank, *m_settings));
+}
+
+void MainWindow::showPaperHistory()
+{
+    PaperHistoryDialog dialog(m_bank, this);
+    dialog.exec();
+    showStatus(QStringLiteral("已查看试卷记录"));
 }
 
 void MainWindow::clearBank()

@@ -10,9 +10,9 @@
 
 using BankSql::setError;
 
-const std::array<QString, 4> StatisticsQueryNames{
+const std::array<QString, 5> StatisticsQueryNames{
     QStringLiteral("题型数量"), QStringLiteral("知识点数量"), QStringLiteral("题型知识点数量"),
-    QStringLiteral("知识点题型数量")};
+    QStringLiteral("知识点题型数量"), QStringLiteral("使用次数")};
 
 std::optional<QList<TypeCount>> QuestionBank::countPerType(QStringView statement,
                                                            QString *error) const

@@ -40,7 +40,8 @@ bool QuestionBank::recordPaper(const PaperRecord &record, QString *error, qint64
     paper.addBindValue(record.created.toString(PaperTimeFormat));
     paper.addBindValue(record.title);
     paper.addBindValue(qint64(record.seed));
-    paper.addBindValue(record.settings);
+    // No lumo.ini at all is kept as empty settings: every default.
+    paper.addBindValue(record.settings.isNull() ? QByteArray("") : record.settings);
     paper.addBindValue(record.versions);
     paper.addBindValue(record.answerKey ? 1 : 0);
     paper.addBindValue(record.questionCount);
@@ -187,9 +188,10 @@ bool QuestionBank::setQuota(int type, const QString &point, int count, QString *
 bool QuestionBank::clearQuotas(std::optional<int> type, QString *error)
 {
     QSqlQuery query(database());
-    if (!query.prepare(Sql::ClearQuotas.toString()))
+    if (!query.prepare((type ? Sql::ClearQuotasOfType : Sql::ClearQuotas).toString()))
         return failed(error, query.lastError());
-    query.addBindValue(type ? QVariant(*type) : QVariant(QMetaType(QMetaType::Int)));
+    if (type)
+        query.addBindValue(*type);
     return query.exec() || failed(error, query.lastError());
 }
 

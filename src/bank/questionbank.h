@@ -34,8 +34,9 @@ struct StatisticsTable
     QList<QStringList> rows;
 };
 
-// The four statistics groupings, by position: 题型, 知识点, 题型-知识点, 知识点-题型.
-extern const std::array<QString, 4> StatisticsQueryNames; // 题型数量, 知识点数量, ...
+// The statistics groupings, by position: 题型, 知识点, 题型-知识点, 知识点-题型,
+// and 使用次数 (how many recorded papers printed each question).
+extern const std::array<QString, 5> StatisticsQueryNames; // 题型数量, 知识点数量, ...
 
 // A question as the main grid lists it: the row of t and its type's name.
 struct ListedQuestion
@@ -228,7 +229,7 @@ public:
     // One entry per type code that has questions, by code.
     std::optional<QList<TypeCount>> countFixedPerType(QString *error) const;
     std::optional<QList<TypeCount>> countAllPerType(QString *error) const;
-    // grouping 0..3 as in StatisticsQueryNames.
+    // grouping 0..4 as in StatisticsQueryNames.
     std::optional<StatisticsTable> openStatistics(int grouping, QString *error) const;
 
     // --- Formatting and pictures (richtext.h), kept beside t (richstore.cpp) ---

@@ -165,12 +165,10 @@ inline constexpr QStringView UpdateQuestion =
     u"and ifnull(解析,'')=ifnull(:xwhy,ifnull(解析,'')) "
     u"and ifnull(出处,'')=ifnull(:xsrc,ifnull(出处,''))";
 
-// --- Statistics: the four groupings, by position ---
-inline constexpr std::array<QStringView, 4> OpenStatistics{
-    u"select * from 题型数量",
-    u"select * from 知识点数量",
-    u"select * from 题型知识点数量",
-    u"select * from 知识点题型数量",
+// --- Statistics: the groupings, by position ---
+inline constexpr std::array<QStringView, 5> OpenStatistics{
+    u"select * from 题型数量",       u"select * from 知识点数量", u"select * from 题型知识点数量",
+    u"select * from 知识点题型数量", u"select * from 使用次数",
 };
 
 // --- Paper history and quotas ---
@@ -193,8 +191,8 @@ inline constexpr QStringView DeletePaper = u"delete from papers where id=?";
 inline constexpr QStringView UpsertQuota =
     u"insert or replace into quotas (type,point,count) values (?,?,?)";
 inline constexpr QStringView DeleteQuota = u"delete from quotas where type=? and point=?";
-// A null type clears every quota.
-inline constexpr QStringView ClearQuotas = u"delete from quotas where ?1 is null or type=?1";
+inline constexpr QStringView ClearQuotas = u"delete from quotas";
+inline constexpr QStringView ClearQuotasOfType = u"delete from quotas where type=?";
 inline constexpr QStringView CountCandidatesPerPoint =
     u"select 题型,coalesce(知识点,''),count(*) from t where 固定组卷=0 "
     u"group by 题型,coalesce(知识点,'') order by 题型,coalesce(知识点,'')";

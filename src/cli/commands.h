@@ -21,6 +21,9 @@ int runStats(const QStringList &args);
 int runExport(const QStringList &args);
 int runDuplicates(const QStringList &args);
 int runSearch(const QStringList &args);
+int runPapers(const QStringList &args);
+int runReprint(const QStringList &args);
+int runQuota(const QStringList &args);
 
 // Opens tkb.mdb in the current directory; on failure prints why on standard
 // error and returns false.

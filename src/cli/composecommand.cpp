@@ -1,8 +1,7 @@
 #include "bank/questionbank.h"
 #include "cli/commands.h"
-#include "compose/document.h"
-#include "compose/docxwriter.h"
-#include "compose/ownfiles.h"
+#include "cli/paperfiles.h"
+#include "compose/paperhistory.h"
 #include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
 #include "compose/settingsfile.h"
@@ -71,24 +70,10 @@ int runCompose(const QStringList &args)
         options.versions = *versions;
     // Here the key is made when a file is named for it, and only then.
     options.answerKey = !keyOutput.isEmpty();
-    QStringList targets;
-    for (int i = 0; i < options.versions; ++i)
-        targets << (options.versions == 1 ? output : versionFilePath(output, i));
-    if (options.answerKey)
-        targets << keyOutput;
-    for (qsizetype i = 0; options.answerKey && i < options.versions; ++i) {
-        if (sameFile(keyOutput, targets[i])) {
-            err() << "qinghe-cli compose: 参考答案不能写入 " << keyOutput << "，那会覆盖试卷 "
-                  << targets[i] << "\n";
-            return ExitFailure;
-        }
-    }
-    for (const QString &target : std::as_const(targets)) {
-        if (const auto own = ownFileAt(target, bankPath, ini.path())) {
-            err() << "qinghe-cli compose: 试卷不能写入 " << target << "，那会覆盖" << *own << "\n";
-            return ExitFailure;
-        }
-    }
+    const auto targets =
+        paperTargets(QStringLiteral("compose"), output, options.versions, keyOutput, ini);
+    if (!targets)
+        return ExitFailure;
 
     QuestionBank bank;
     if (!bank.open(bankPath, &error)) {
@@ -96,23 +81,22 @@ int runCompose(const QStringList &args)
               << "qinghe-cli compose: 无法打开题库 tkb.mdb\n";
         return ExitFailure;
     }
-    QRandomGenerator random = seed ? QRandomGenerator(*seed) : QRandomGenerator::securelySeeded();
+    // A seed of its own is recorded with the paper all the same.
+    if (!seed)
+        seed = QRandomGenerator::system()->generate();
+    QRandomGenerator random(*seed);
     ComposedPapers papers;
     if (!composePapers(bank, ini, random, options, &papers, &error)) {
         err() << error << "\n"
               << "qinghe-cli compose: 组卷未完成，未写入 " << output << "\n";
         return ExitFailure;
     }
-    QList<DocxFile> files;
-    for (qsizetype i = 0; i < papers.papers.size(); ++i)
-        files.append({&papers.papers[i], targets[i]});
-    if (papers.key)
-        files.append({&*papers.key, keyOutput});
-    if (const auto failed = writeDocxFiles(files, &error)) {
-        const bool key = papers.key && *failed == files.size() - 1;
-        err() << (key ? "参考答案" : "试卷") << "无法写入 " << files[*failed].path << "\n"
-              << "qinghe-cli compose: " << error << "\n";
+    if (!writePaperFiles(QStringLiteral("compose"), papers, *targets))
         return ExitFailure;
-    }
+    for (const QString &note : std::as_const(papers.notes))
+        err() << note << "\n";
+    // The paper is written; a bank that cannot keep it (read-only) only loses its record.
+    if (!recordPapers(bank, papers, *seed, &error))
+        err() << "qinghe-cli compose: 试卷未记入试卷记录：" << error << "\n";
     return ExitOk;
 }

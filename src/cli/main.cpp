@@ -28,8 +28,16 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
                                         按 lumo.ini 的设置组卷，写入 .docx 文件；
                                         N 卷时写入 试卷-A.docx、试卷-B.docx…；
                                         --key 另写参考答案
-  stats [题型|知识点|题型-知识点|知识点-题型]
+  stats [题型|知识点|题型-知识点|知识点-题型|使用次数]
                                         以制表符分隔输出统计（默认 题型）
+  papers [--delete 编号]                以制表符分隔列出试卷记录（新的在前）；
+                                        --delete 删除一份记录
+  reprint 编号 -o 试卷.docx [--key 答案.docx]
+                                        按记录重印试卷：题目、顺序、选项顺序和文字
+                                        都与当时相同
+  quota set 题型 知识点 数量 | quota list | quota clear [题型]
+                                        知识点分配：题型的随机题数中从该知识点抽取
+                                        的数量（数量 0 删除）
 
 退出码: 0 成功，1 失败，2 用法错误。
 )";
@@ -100,6 +108,12 @@ int main(int argc, char *argv[])
         code = runDuplicates(args);
     else if (command == u"search")
         code = runSearch(args);
+    else if (command == u"papers")
+        code = runPapers(args);
+    else if (command == u"reprint")
+        code = runReprint(args);
+    else if (command == u"quota")
+        code = runQuota(args);
     else
         err() << "qinghe-cli: 未知命令 " << command << "\n" << QString::fromUtf8(UsageText);
     out().flush();

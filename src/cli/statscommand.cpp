@@ -6,7 +6,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString StatsUsage = u"用法: qinghe-cli stats [题型|知识点|题型-知识点|知识点-题型]\n"_s;
+const QString StatsUsage =
+    u"用法: qinghe-cli stats [题型|知识点|题型-知识点|知识点-题型|使用次数]\n"_s;
 
 } // namespace
 

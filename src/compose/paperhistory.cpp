@@ -91,6 +91,13 @@ bool reprintPapers(const PaperRecord &record, bool answerKey, ComposedPapers *pa
                    QString *error)
 {
     *papers = ComposedPapers();
+    // A damaged record must not ask for millions of versions.
+    if (record.versions < 1 || record.versions > MaxVersions) {
+        if (error)
+            *error =
+                QStringLiteral("试卷记录 %1 已损坏：版本数 %2").arg(record.id).arg(record.versions);
+        return false;
+    }
     // The writer reads its settings from a file: the one recorded, not today's.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumo.ini"));
@@ -104,7 +111,7 @@ bool reprintPapers(const PaperRecord &record, bool answerKey, ComposedPapers *pa
     file.close();
     const SettingsFile ini(path);
 
-    QList<PaperVersion> versions(std::max(record.versions, 1));
+    QList<PaperVersion> versions(record.versions);
     for (qsizetype v = 0; v < versions.size(); ++v)
         versions[v].title = versionTitle(record.title, int(v), int(versions.size()));
     for (const RecordedQuestion &r : record.questions) {

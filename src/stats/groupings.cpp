@@ -1,8 +1,8 @@
 #include "stats/groupings.h"
 
-const std::array<QString, 4> StatisticsGroupingNames{
+const std::array<QString, 5> StatisticsGroupingNames{
     QStringLiteral("题型"), QStringLiteral("知识点"), QStringLiteral("题型-知识点"),
-    QStringLiteral("知识点-题型")};
+    QStringLiteral("知识点-题型"), QStringLiteral("使用次数")};
 
 int statisticsGroupingFromName(const QString &name)
 {

@@ -178,13 +178,13 @@ void TestDesktop::testTabReachesEveryButtonAndCtrlTabLeavesTheGrid()
     grid->setCurrentIndex(last);
     QTest::keyClick(grid, Qt::Key_Tab);
     QStringList reached;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         reached << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     const QStringList order = QStringLiteral("importButton statisticsButton clearButton "
                                              "clearFlagsButton deleteButton composeButton "
-                                             "aboutButton quitButton")
+                                             "papersButton aboutButton quitButton")
                                   .split(u' ');
     QCOMPARE(reached, order);
 
@@ -285,7 +285,7 @@ void TestDesktop::testShortcutsOpenHelpAndQuit()
 void TestDesktop::testWindowAndColumnsComeBackAsTheyWereLeft()
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect placed(available.topLeft() + QPoint(20, 30), QSize(900, 500));
+    const QRect placed(available.topLeft() + QPoint(20, 30), QSize(1100, 500));
     {
         const auto w = openWindow();
         QVERIFY(w);
@@ -357,9 +357,9 @@ void TestDesktop::testStemColumnTakesTheExtraWidth()
         QVERIFY(gridWidthOf(grid, QStringLiteral("题干")) > 264);
         QCOMPARE(gridWidthOf(grid, QStringLiteral("答案")), 60);
     }
-    // Narrow: 题干 keeps its own width and the grid scrolls.
+    // Narrow: 题干 keeps at least its own width.
     w->resize(w->minimumWidth(), 600);
-    QTRY_COMPARE(gridWidthOf(grid, QStringLiteral("题干")), 264);
+    QTRY_VERIFY(gridWidthOf(grid, QStringLiteral("题干")) >= 264);
 }
 
 void TestDesktop::testStatusBarShowsCountFileAndLastAction()
@@ -499,7 +499,7 @@ void TestDesktop::testEveryControlHasAnAccessibleName()
 
     for (const QString &button :
          {QStringLiteral("composeButton"), QStringLiteral("statisticsButton"),
-          QStringLiteral("aboutButton")}) {
+          QStringLiteral("papersButton"), QStringLiteral("aboutButton")}) {
         QString missing = QStringLiteral("not shown");
         onNextModal([&](QWidget *dialog) {
             missing = unnamed(dialog);

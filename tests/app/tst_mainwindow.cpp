@@ -241,21 +241,23 @@ void TestMainWindow::testButtonsSitWhereTheyBelong_data()
     QTest::addColumn<bool>("bankButton");
     // Left edges in the window at its default size.
     QTest::newRow("导入") << "importButton"
-                          << "导入(&I)" << 61 << true;
+                          << "导入(&I)" << 0 << true;
     QTest::newRow("统计") << "statisticsButton"
-                          << "统计(&S)" << 175 << true;
+                          << "统计(&S)" << 114 << true;
     QTest::newRow("清空") << "clearButton"
-                          << "清空(&K)" << 289 << true;
+                          << "清空(&K)" << 228 << true;
     QTest::newRow("清除") << "clearFlagsButton"
-                          << "清除(&F)" << 403 << true;
+                          << "清除(&F)" << 342 << true;
     QTest::newRow("删除") << "deleteButton"
-                          << "删除(&D)" << 517 << true;
+                          << "删除(&D)" << 456 << true;
     QTest::newRow("组卷") << "composeButton"
-                          << "组卷(&P)" << 631 << false;
+                          << "组卷(&P)" << 570 << false;
+    QTest::newRow("试卷记录") << "papersButton"
+                              << "试卷记录" << 684 << false;
     QTest::newRow("关于") << "aboutButton"
-                          << "关于(&A)" << 745 << false;
+                          << "关于(&A)" << 807 << false;
     QTest::newRow("退出") << "quitButton"
-                          << "退出(&X)" << 859 << false;
+                          << "退出(&X)" << 921 << false;
 }
 
 void TestMainWindow::testButtonsSitWhereTheyBelong()
@@ -279,7 +281,9 @@ void TestMainWindow::testButtonsSitWhereTheyBelong()
     const QRect placed(button->mapTo(w.get(), QPoint()), button->size());
     QVERIFY2(qAbs(placed.left() - left) <= 1, qPrintable(QString::number(placed.left())));
     QCOMPARE(button->mapTo(bottom, QPoint()).y(), 20);
-    QCOMPARE(button->size(), QSize(95, 36));
+    // A longer caption widens its button.
+    QCOMPARE(button->height(), 36);
+    QCOMPARE(button->width() == 95, name != u"papersButton");
     QVERIFY(!button->icon().pixmap(20, 20).isNull());
     QCOMPARE(button->font().pixelSize(), 19);
     const QString family = QFontInfo(button->font()).family();
@@ -323,10 +327,11 @@ void TestMainWindow::testButtonBarStaysCentredAndWhole()
     QList<QRect> buttons;
     for (const QPushButton *b : bottom->findChildren<QPushButton *>()) {
         QVERIFY(b->isVisible());
-        QCOMPARE(b->size(), QSize(95, 36));
+        QVERIFY(b->width() >= 95);
+        QCOMPARE(b->height(), 36);
         buttons.append(QRect(b->mapTo(bottom, QPoint()), b->size()));
     }
-    QCOMPARE(buttons.size(), 8);
+    QCOMPARE(buttons.size(), 9);
     std::sort(buttons.begin(), buttons.end(),
               [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
     for (qsizetype i = 1; i < buttons.size(); ++i)

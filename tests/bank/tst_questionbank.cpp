@@ -644,7 +644,7 @@ void TestQuestionBank::testStatisticsOfEmptyBankHaveColumnsAndNoRows()
         QVERIFY(table->columns.size() >= 2);
         QVERIFY(table->rows.isEmpty());
     }
-    QVERIFY(!f.bank().openStatistics(4, &error));
+    QVERIFY(!f.bank().openStatistics(int(StatisticsQueryNames.size()), &error));
 }
 
 void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally_data()

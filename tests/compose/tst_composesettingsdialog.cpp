@@ -42,13 +42,12 @@ QList<std::pair<QString, QString>> freshValues()
     QList<std::pair<QString, QString>> values;
     for (const char *key : {"sjmc", "ksxx"})
         values.append({QLatin1String(key), QString()});
-    for (const char *key : {"wdt_lineCnt",  "bracket",   "bracketPosition",
-                            "TG_id_bold",   "random_t0", "random_t1",
-                            "random_t2",    "random_t3", "f0",
-                            "f1",           "f2",        "f3",
-                            "EveryLine",    "Smart",     "OneOver",
-                            "All_Lessthan", "tab3",      "tab4",
-                            "AB_Lessthan",  "Tab1",      "Tab2"})
+    for (const char *key : {"wdt_lineCnt",  "avoidRecent", "bracket",   "bracketPosition",
+                            "TG_id_bold",   "random_t0",   "random_t1", "random_t2",
+                            "random_t3",    "f0",          "f1",        "f2",
+                            "f3",           "EveryLine",   "Smart",     "OneOver",
+                            "All_Lessthan", "tab3",        "tab4",      "AB_Lessthan",
+                            "Tab1",         "Tab2"})
         values.append({QLatin1String(key), QStringLiteral("0")});
     for (const QString &prefix : FontPrefixes) {
         values.append({prefix + QStringLiteral("_Fontname"), QStringLiteral("Tahoma")});
@@ -185,15 +184,16 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
     QCOMPARE(field<QTabWidget>(dialog.get(), "page")->currentWidget()->objectName(),
              QStringLiteral("ts_option"));
     auto *pages = field<QTabWidget>(dialog.get(), "page");
-    QCOMPARE(pages->count(), 5);
+    QCOMPARE(pages->count(), 6);
     QCOMPARE(pages->tabText(3), QStringLiteral("版式"));
     QCOMPARE(pages->tabText(4), QStringLiteral("答案与版本"));
+    QCOMPARE(pages->tabText(5), QStringLiteral("知识点分配"));
     QVERIFY(MessageBox::shown().isEmpty());
 
     // Fields left empty by the loading; the boxes the totals read show 0.
     for (const char *name :
-         {"sjmc", "ksxx", "wdt_lineCnt", "OneOver", "All_Lessthan", "tab3", "tab4", "AB_Lessthan",
-          "Tab1", "Tab2", "t0All", "t3All", "t0_fixed", "t3_fixed"})
+         {"sjmc", "ksxx", "wdt_lineCnt", "avoidRecent", "OneOver", "All_Lessthan", "tab3", "tab4",
+          "AB_Lessthan", "Tab1", "Tab2", "t0All", "t3All", "t0_fixed", "t3_fixed"})
         QVERIFY2(field<QLineEdit>(dialog.get(), name)->text().isEmpty(), name);
     for (const char *name :
          {"random_t0", "random_t3", "f0", "f3", "t0", "t3", "xj0", "xj3", "hj_tm", "hj_fs"})
@@ -218,7 +218,7 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
     QVERIFY(MessageBox::shown().isEmpty());
 
     const QList<std::pair<QString, QString>> expected = freshValues();
-    QCOMPARE(expected.size(), 53);
+    QCOMPARE(expected.size(), 54);
     for (const auto &[key, value] : expected)
         QCOMPARE(stored(key), value);
     QFile file(iniPath());
@@ -227,7 +227,7 @@ void TestComposeSettingsDialog::testFreshSettingsOpenEmptyAndOkWritesEveryKey()
     QCOMPARE(lines.first().trimmed(), QByteArray("[Option]"));
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray &line) { return line.contains('='); }),
-             53);
+             54);
 }
 
 void TestComposeSettingsDialog::testStoredValueIsShownAndStoredBack_data()

@@ -109,7 +109,8 @@ void TestStatisticsDialog::testOpensOnTheFirstGroupingEveryTime()
     QStringList items;
     for (int i = 0; i < mode->count(); ++i)
         items.append(mode->itemText(i));
-    QCOMPARE(items, (QStringList{u"题型"_s, u"知识点"_s, u"题型-知识点"_s, u"知识点-题型"_s}));
+    QCOMPARE(items, (QStringList{u"题型"_s, u"知识点"_s, u"题型-知识点"_s, u"知识点-题型"_s,
+                                 u"使用次数"_s}));
 
     auto *grid = dialog.findChild<QTableView *>(u"grid"_s);
     QCOMPARE(grid->geometry(), QRect(19, 47, 340, 214));

@@ -95,7 +95,7 @@ void TestStatsCommand::testWrongUsageIsRefused()
 
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
-    QVERIFY2(run.err.contains(u"qinghe-cli stats [题型|知识点|题型-知识点|知识点-题型]"_s),
+    QVERIFY2(run.err.contains(u"qinghe-cli stats [题型|知识点|题型-知识点|知识点-题型|使用次数]"_s),
              qPrintable(run.err));
 }
 

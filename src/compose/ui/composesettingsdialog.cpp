@@ -7,6 +7,7 @@
 #include "compose/ui/fontlabel.h"
 #include "compose/ui/integeredit.h"
 #include "compose/ui/layoutpage.h"
+#include "compose/ui/quotapage.h"
 #include "compose/ui/radiogroup.h"
 #include "compose/ui/versionspage.h"
 #include "widgets/messagebox.h"
@@ -92,6 +93,8 @@ ComposeSettingsDialog::ComposeSettingsDialog(QuestionBank &bank, SettingsFile &i
     auto *versionsPage = new VersionsPage;
     m_page->addTab(versionsPage, QStringLiteral("答案与版本"));
     m_fields << layoutPage << versionsPage;
+    m_quotaPage = new QuotaPage(bank);
+    m_page->addTab(m_quotaPage, QStringLiteral("知识点分配"));
 
     auto *btn_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                    QStringLiteral("确定"), this);
@@ -137,6 +140,8 @@ QWidget *ComposeSettingsDialog::createGeneralPage()
     auto *ksxx = new QLineEdit(m_generalPage);
     ksxx->setObjectName(QStringLiteral("ksxx"));
     IntegerEdit *wdt_lineCnt = IntegerEdit::forKey(QStringLiteral("wdt_lineCnt"), m_generalPage);
+    IntegerEdit *avoidRecent = IntegerEdit::forKey(QStringLiteral("avoidRecent"), m_generalPage);
+    avoidRecent->setToolTip(QStringLiteral("随机抽题时避开最近几份试卷中出现过的题目；0 为不避开"));
 
     auto *bracket = new QCheckBox(QStringLiteral("判断题加括号"), m_generalPage);
     bracket->setObjectName(QStringLiteral("bracket"));
@@ -176,6 +181,7 @@ QWidget *ComposeSettingsDialog::createGeneralPage()
     form->addRow(QStringLiteral("试卷名称"), sjmc);
     form->addRow(QStringLiteral("考试信息"), ksxx);
     form->addRow(QStringLiteral("问答题空白行数"), wdt_lineCnt);
+    form->addRow(QStringLiteral("避开最近试卷数"), avoidRecent);
 
     auto *layout = new QVBoxLayout(m_generalPage);
     layout->addLayout(form);
@@ -183,8 +189,8 @@ QWidget *ComposeSettingsDialog::createGeneralPage()
     layout->addWidget(fonts);
     layout->addStretch();
 
-    m_fields << sjmc << ksxx << wdt_lineCnt << bracket << bracketPosition << fontFields
-             << TG_id_bold;
+    m_fields << sjmc << ksxx << wdt_lineCnt << avoidRecent << bracket << bracketPosition
+             << fontFields << TG_id_bold;
     return m_generalPage;
 }
 
@@ -263,6 +269,10 @@ void ComposeSettingsDialog::loadSettings()
 {
     for (QWidget *field : std::as_const(m_fields))
         loadField(field);
+    if (QString error; !m_quotaPage->load(&error)) {
+        MessageBox::showError(parentWidget(), error);
+        return;
+    }
     if (!loadCounts(&QuestionBank::countFixedPerType, m_fixed))
         return;
     updateTotals();
@@ -344,6 +354,7 @@ void ComposeSettingsDialog::updateTotals()
         const std::optional<int> count = checkedAdd(m_random[n]->readValue(), m_fixed[n]->value());
         const std::optional<int> points = checkedMultiply(m_score[n]->readValue(), count);
         m_count[n]->setValue(count);
+        m_quotaPage->setRandomCount(n, m_random[n]->value());
         m_points[n]->setValue(points);
         totalCount = checkedAdd(totalCount, count);
         totalPoints = checkedAdd(totalPoints, points);
@@ -398,5 +409,7 @@ void ComposeSettingsDialog::saveSettings()
             break;
         }
     }
+    if (!m_quotaPage->store(&error))
+        MessageBox::showError(this, error);
     accept();
 }

@@ -13,6 +13,7 @@ class IntegerEdit;
 class QLabel;
 class QTabWidget;
 class QuestionBank;
+class QuotaPage;
 class SettingsFile;
 struct TypeCount;
 
@@ -46,6 +47,7 @@ private:
     SettingsFile &m_ini;
 
     QTabWidget *m_page = nullptr;
+    QuotaPage *m_quotaPage = nullptr;
     QWidget *m_generalPage = nullptr;
     // Every stored field, in loading order.
     QList<QWidget *> m_fields;
