@@ -8,6 +8,7 @@
 #include "widgets/filedialog.h"
 #include "widgets/messagebox.h"
 
+#include "nextdialog.h"
 #include "shownwindow.h"
 
 #include <QAction>
@@ -44,25 +45,6 @@ Question question(const QString &number, const QString &stem, int type)
     q.知识点 = QStringLiteral("细胞");
     q.题型 = type;
     return q;
-}
-
-// Runs check on the next modal dialog as soon as it shows, then closes it
-// with its button named buttonName (or rejects it when that is empty).
-void onNextDialog(std::function<void(QDialog *)> check, const QString &buttonName = QString())
-{
-    QTimer::singleShot(0, [check = std::move(check), buttonName] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            onNextDialog(check, buttonName);
-            return;
-        }
-        check(dialog);
-        if (auto *button = dialog->findChild<QPushButton *>(buttonName);
-            button && !buttonName.isEmpty())
-            button->click();
-        else
-            dialog->reject();
-    });
 }
 
 } // namespace

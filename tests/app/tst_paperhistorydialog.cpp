@@ -4,6 +4,7 @@
 #include "compose/settingsfile.h"
 #include "widgets/messagebox.h"
 
+#include "nextdialog.h"
 #include "shownwindow.h"
 
 #include <QApplication>
@@ -20,25 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs check on the next modal dialog as soon as it shows, then closes it
-// with its button named buttonName (or rejects it).
-void onNextDialog(std::function<void(QDialog *)> check, const QString &buttonName = QString())
-{
-    QTimer::singleShot(0, [check = std::move(check), buttonName] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            onNextDialog(check, buttonName);
-            return;
-        }
-        check(dialog);
-        if (auto *button = dialog->findChild<QPushButton *>(buttonName);
-            button && !buttonName.isEmpty())
-            button->click();
-        else
-            dialog->reject();
-    });
-}
 
 QByteArray readAll(const QString &path)
 {
