@@ -119,7 +119,7 @@ QList<BankBackup> bankBackups(const QString &bankPath)
     return findBackups(bankPath, true);
 }
 
-bool QuestionBank::backUp(QString *error)
+bool QuestionBank::backUp(QString *error, const QString &spare)
 {
     sqlite3 *db = BankSql::handle(database());
     if (!db)
@@ -155,9 +155,20 @@ bool QuestionBank::backUp(QString *error)
                           .arg(QFileInfo(target).fileName(),
                                why.isEmpty() ? text : why + QStringLiteral("（%1）").arg(text)));
     }
-    const QList<BankBackup> backups = findBackups(m_path, false);
-    for (qsizetype i = BackupsKept; i < backups.size(); ++i)
-        QFile::remove(backups[i].path);
+    // Older copies go, but never the one just written (a clock set back would
+    // sort it last) nor the one about to be restored.
+    const auto same = [](const QString &a, const QString &b) {
+        return !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    };
+    qsizetype kept = 1;
+    for (const BankBackup &copy : findBackups(m_path, false)) {
+        if (same(copy.path, target) || same(copy.path, spare))
+            continue;
+        if (kept < BackupsKept)
+            ++kept;
+        else
+            QFile::remove(copy.path);
+    }
     return true;
 }
 
@@ -185,7 +196,7 @@ bool QuestionBank::restoreBackup(const QString &copyPath, QString *error)
     QString text;
     if (!copy.open(staged, &text))
         return refused(text);
-    if (!backUp(error))
+    if (!backUp(error, copyPath))
         return false;
 
     // The online backup writes every page in one transaction of the bank's

@@ -159,10 +159,10 @@ public:
 
     // --- Copies of the bank (bankbackup.h) ---
     // Writes a copy of the whole bank beside it and removes the oldest beyond
-    // BackupsKept; a bank without questions is not copied. When the copy cannot
+    // BackupsKept, sparing spare; a bank without questions is not copied. When the copy cannot
     // be written the error says why (disk full, folder read-only) and the bank
     // is as it was.
-    bool backUp(QString *error);
+    bool backUp(QString *error, const QString &spare = QString());
     // Puts the content of a copy back in one write, after keeping a copy of the
     // present content. A copy that is no bank, or any failure on the way,
     // leaves the bank as it was; other programs see one state or the other.

@@ -19,6 +19,7 @@ class TestBankBackup : public QObject
 private slots:
     void testDeleteThenRestoreGivesTheRowBack();
     void testOnlyTheNewestCopiesAreKept();
+    void testRestoringTheOldestCopyKeepsIt();
     void testBankWithoutQuestionsIsNotCopied();
     void testCopyThatCannotBeWrittenSaysWhyAndLeavesNothing_data();
     void testCopyThatCannotBeWrittenSaysWhyAndLeavesNothing();
@@ -80,6 +81,24 @@ void TestBankBackup::testOnlyTheNewestCopiesAreKept()
     for (int i = BackupsKept + 2; i > 2; --i)
         newest.append(i);
     QCOMPARE(counts, newest);
+}
+
+// The copy made before a restore must not prune the copy being restored: a
+// failed restore would leave nothing to go back to.
+void TestBankBackup::testRestoringTheOldestCopyKeepsIt()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    QString error;
+    for (int i = 1; i <= BackupsKept; ++i) {
+        f.add(0, QString::number(i));
+        QVERIFY2(f.bank().backUp(&error), qPrintable(error));
+    }
+    const BankBackup oldest = bankBackups(f.path()).constLast();
+    QCOMPARE(oldest.questions, 1);
+    QVERIFY2(f.bank().restoreBackup(oldest.path, &error), qPrintable(error));
+    QVERIFY(QFile::exists(oldest.path));
+    QCOMPARE(storedRows(f.path()).size(), 1);
 }
 
 void TestBankBackup::testBankWithoutQuestionsIsNotCopied()
