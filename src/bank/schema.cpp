@@ -43,19 +43,24 @@ const std::initializer_list<QStringView> Derived{
     u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) values "
     u"(new.id,new.题号,new.题干,new.A,new.B,new.C,new.D,new.E,new.F,new.答案,new.知识点); end",
     // The number of questions per knowledge point and type, kept by triggers:
-    // the statistics read these few rows instead of every question.
+    // the statistics read these few rows instead of every question. Other
+    // tools may leave a type unset: it counts as the unknown type -1.
     u"create table if not exists t_counts (题型 integer not null,知识点 text not null,"
     u"数量 integer not null,primary key (知识点,题型)) without rowid",
     u"create trigger if not exists t_counts_insert after insert on t begin "
-    u"insert into t_counts values (new.题型,coalesce(new.知识点,''),1) "
+    u"insert into t_counts values (coalesce(new.题型,-1),coalesce(new.知识点,''),1) "
     u"on conflict (知识点,题型) do update set 数量=数量+1; end",
     u"create trigger if not exists t_counts_delete after delete on t begin "
-    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and 题型=old.题型;"
-    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=old.题型 and 数量=0; end",
+    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and "
+    u"题型=coalesce(old.题型,-1);"
+    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=coalesce(old.题型,-1) and "
+    u"数量=0; end",
     u"create trigger if not exists t_counts_update after update of 题型,知识点 on t begin "
-    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and 题型=old.题型;"
-    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=old.题型 and 数量=0;"
-    u"insert into t_counts values (new.题型,coalesce(new.知识点,''),1) "
+    u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and "
+    u"题型=coalesce(old.题型,-1);"
+    u"delete from t_counts where 知识点=coalesce(old.知识点,'') and 题型=coalesce(old.题型,-1) and "
+    u"数量=0;"
+    u"insert into t_counts values (coalesce(new.题型,-1),coalesce(new.知识点,''),1) "
     u"on conflict (知识点,题型) do update set 数量=数量+1; end",
     // The statistics groupings. A type code without a name is still counted,
     // under a name that says so; rows with equal first values come together.
@@ -133,8 +138,8 @@ constexpr QStringView HasSearchIndex =
 constexpr QStringView HasCounts =
     u"select exists (select 1 from sqlite_master where name='t_counts')";
 constexpr QStringView FillCounts =
-    u"insert into t_counts select 题型,coalesce(知识点,''),count(*) from t "
-    u"group by coalesce(知识点,''),题型";
+    u"insert into t_counts select coalesce(题型,-1),coalesce(知识点,''),count(*) from t "
+    u"group by coalesce(知识点,''),coalesce(题型,-1)";
 constexpr QStringView IdRange = u"select min(id),max(id) from t";
 constexpr QStringView FillSearchIndex =
     u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) "

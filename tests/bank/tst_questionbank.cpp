@@ -82,6 +82,7 @@ private slots:
     void testBankIsWalSoReadersGoOnDuringAWrite_data();
     void testBankIsWalSoReadersGoOnDuringAWrite();
     void testHandMadeBankIsCompletedOnOpen();
+    void testQuestionsWithoutTypeAreCounted();
     void testHandMadeBankThatCannotBeCompletedIsRefused_data();
     void testHandMadeBankThatCannotBeCompletedIsRefused();
 
@@ -533,6 +534,24 @@ void TestQuestionBank::testHandMadeBankIsCompletedOnOpen()
     QCOMPARE(peek(path, u"select count(*) from sqlite_master where type='index'"_s).toInt(), 6);
     // Its own tables stay, so it stays a bank of version 0.
     QCOMPARE(peek(path, u"pragma user_version"_s).toInt(), 0);
+}
+
+// Other tools may leave 题型 unset, before the bank is first opened or after.
+void TestQuestionBank::testQuestionsWithoutTypeAreCounted()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tkb.mdb"));
+    makeHandMadeBank(path);
+    QVERIFY(runOnBank(path, u"insert into t (题干,题型) values ('无题型',null)"_s));
+    QuestionBank bank;
+    QString error;
+    QVERIFY2(bank.open(path, &error), qPrintable(error));
+    QVERIFY(runOnBank(path, u"insert into t (题干,题型) values ('又一道',null)"_s));
+    QVERIFY(runOnBank(path, u"delete from t where 题干='无题型'"_s));
+    const auto table = bank.openStatistics(0, &error);
+    QVERIFY2(table, qPrintable(error));
+    const QList<QStringList> expected{{u"（未知题型 -1）"_s, u"1"_s}, {u"单选"_s, u"2"_s}};
+    QCOMPARE(table->rows, expected);
 }
 
 void TestQuestionBank::testHandMadeBankThatCannotBeCompletedIsRefused_data()
