@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format ccache
   clang libclang-rt-14-dev
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
+  libqt6sql6-psql postgresql
   libqt6svg6 qt6-translations-l10n
   libzip-dev libexpat1-dev libfreexl-dev libseccomp-dev
   libxlsxwriter-dev

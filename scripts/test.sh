@@ -10,6 +10,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINGHE_WERRO
 cmake --build "$build" -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
+# CTest stops the tests' PostgreSQL cluster itself; this covers a run cut short.
+trap 'bash scripts/pgcluster.sh stop "$build/pgcluster"' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 
 # The same seeded paper from a clang build as from the g++ build.
