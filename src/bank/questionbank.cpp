@@ -305,5 +305,6 @@ bool QuestionBank::commitTransaction(QString *error)
 
 void QuestionBank::rollbackTransaction()
 {
+    m_appendedAfter = -1;
     QSqlQuery(database()).exec(Sql::Rollback.toString());
 }

@@ -139,6 +139,12 @@ public:
     // Stores every field of q but id; null texts stay unset (NULL). When
     // newId is given it receives the id the bank assigned.
     bool appendQuestion(const Question &q, QString *error, qint64 *newId = nullptr);
+    // Many appends inside the caller's transaction: between the two, the
+    // search index and the counts leave the new rows out, and endAppending
+    // adds them all at once (far quicker than row by row). A rollback before
+    // endAppending leaves both as they were.
+    bool beginAppending(QString *error);
+    bool endAppending(QString *error);
     // Writes the changed fields; fails when the question is no longer there.
     // With expected, only when the fields it names still hold those values
     // (an empty text and an unset field count as equal): an undo must not
@@ -262,6 +268,8 @@ private:
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
     int m_failureCode = 0;
+    // The last id before beginAppending; -1 when not appending.
+    qint64 m_appendedAfter = -1;
     // The progress of the open under way.
     std::function<void(int)> m_openProgress;
 };

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace {
 
 // A null QVariant leaves the field alone in UpdateQuestion; an edited empty
@@ -141,6 +143,40 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
     if (newId)
         *newId = sqlite3_last_insert_rowid(db);
     return true;
+}
+
+bool QuestionBank::beginAppending(QString *error)
+{
+    QSqlQuery q(database());
+    if (!q.exec(Sql::LastQuestionId.toString()) || !q.next())
+        return failed(error, q.lastError());
+    const qint64 last = q.value(0).toLongLong();
+    q.finish();
+    for (QStringView statement : Sql::BeginAppending) {
+        if (!execute(statement, error))
+            return false;
+    }
+    m_appendedAfter = last;
+    return true;
+}
+
+bool QuestionBank::endAppending(QString *error)
+{
+    if (m_appendedAfter < 0)
+        return true;
+    const qint64 after = std::exchange(m_appendedAfter, -1);
+    for (QStringView statement : {Sql::IndexAppended, Sql::CountAppended}) {
+        QSqlQuery q(database());
+        if (!q.prepare(statement.toString()))
+            return failed(error, q.lastError());
+        q.addBindValue(after);
+        if (!q.exec())
+            return failed(error, q.lastError());
+    }
+    // The triggers come back for every later write.
+    QSqlDatabase db = database();
+    QString text;
+    return Schema::remakeDerived(db, &text) || failed(error, 0, text);
 }
 
 bool QuestionBank::deleteQuestion(qint64 id, QString *error, Question *deleted)

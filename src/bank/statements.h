@@ -69,6 +69,20 @@ inline constexpr QStringView CountAllPerType =
 inline constexpr QStringView AppendQuestion =
     u"insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// The import's appends skip the per-row triggers of the search index and the
+// counts; both are filled for the new rows at once before the commit.
+inline constexpr std::array<QStringView, 2> BeginAppending{
+    u"drop trigger if exists t_search_insert",
+    u"drop trigger if exists t_counts_insert",
+};
+// New rows get ids above every earlier one (autoincrement).
+inline constexpr QStringView LastQuestionId = u"select coalesce(max(id),0) from t";
+inline constexpr QStringView IndexAppended =
+    u"insert into t_search (rowid,题号,题干,A,B,C,D,E,F,答案,知识点) "
+    u"select id,题号,题干,A,B,C,D,E,F,答案,知识点 from t where id>?1";
+inline constexpr QStringView CountAppended =
+    u"insert into t_counts select coalesce(题型,-1),coalesce(知识点,''),count(*) from t "
+    u"where id>?1 group by 1,2 on conflict (知识点,题型) do update set 数量=数量+excluded.数量";
 inline constexpr QStringView DeleteQuestion =
     u"delete from t where id=? returning " QINGHE_QUESTION_FIELDS;
 // Every field, the id included, for putting a deleted question back.

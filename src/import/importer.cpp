@@ -72,6 +72,8 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
     };
     if (emptyFirst && !bank.clearBank(&error))
         return failed(0, error, true);
+    if (!bank.beginAppending(&error))
+        return failed(0, error, true);
 
     // The keys of the bank's questions and of the rows read so far.
     QSet<QString> known;
@@ -148,7 +150,7 @@ ImportResult importWorkbook(QuestionBank &bank, const QString &path, bool emptyF
     }
     if (end.failure)
         return failed(end.row, *end.failure, false);
-    if (!bank.commitTransaction(&error))
+    if (!bank.endAppending(&error) || !bank.commitTransaction(&error))
         return failed(end.row, error, true);
     result.ok = true;
     result.count = stored;

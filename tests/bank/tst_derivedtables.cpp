@@ -201,6 +201,9 @@ void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
         QVERIFY(!imported.ok);
     }
     compareAll(f, "importing");
+    // The import fills both at once; later writes must be kept in step again.
+    f.add(question(0, u"导入后的地球是圆的"_s, {}, u"知识点3"_s));
+    compareAll(f, "appending after importing");
 
     QVERIFY2(f.bank().deleteQuestion(percent, &error), qPrintable(error));
     compareAll(f, "deleting");
