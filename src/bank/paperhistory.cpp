@@ -63,6 +63,10 @@ bool QuestionBank::recordPaper(const PaperRecord &record, QString *error, qint64
         if (!row.exec())
             return fail(row);
     }
+    if (!recordPaperRich(paperId, record, error)) {
+        rollbackTransaction();
+        return false;
+    }
     if (!commitTransaction(error)) {
         rollbackTransaction();
         return false;
@@ -141,6 +145,8 @@ std::optional<PaperRecord> QuestionBank::paperRecord(qint64 id, QString *error) 
         r.optionOrder = query.value(15).toString();
         record.questions.append(std::move(r));
     }
+    if (!readPaperRich(record, error))
+        return std::nullopt;
     return record;
 }
 
@@ -149,7 +155,10 @@ bool QuestionBank::deletePaper(qint64 id, QString *error)
     if (!beginTransaction(error))
         return false;
     QSqlQuery query(database());
-    for (QStringView statement : {Sql::DeletePaperQuestions, Sql::DeletePaper}) {
+    // The paper's own row last: whether it existed is told by that delete.
+    for (QStringView statement :
+         {Sql::DeletePaperQuestions, Sql::DeletePaperRuns, Sql::DeletePaperPictures,
+          Sql::DeletePaperMedia, Sql::DeletePaper}) {
         if (!query.prepare(statement.toString())) {
             failed(error, query.lastError());
             rollbackTransaction();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/question.h"
+#include "bank/richtext.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,6 +20,8 @@ struct RecordedQuestion
     int score = 0;
     QString optionOrder; // the bank's letters in printed order, "CABD"; empty when not a choice
     Question question;
+    // The formatting and pictures printed with it, options under their printed letters.
+    QuestionRich rich;
 };
 
 // A composed paper as the bank keeps it: enough to print it again without

@@ -262,6 +262,10 @@ private:
     bool checkBank(const QString &name, int *code, QString *error);
     bool failed(QString *error, int code, const QString &text);
     bool failed(QString *error, const QSqlError &sqlError);
+    // The records' formatting and pictures, inside recordPaper's transaction
+    // and paperRecord's read (paperrichstore.cpp).
+    bool recordPaperRich(qint64 paperId, const PaperRecord &record, QString *error);
+    bool readPaperRich(PaperRecord &record, QString *error) const;
 
     QString m_connectionName;
     QString m_path;

@@ -121,6 +121,23 @@ const std::initializer_list<QStringView> Derived{
     // same transaction.
     u"create trigger if not exists t_rich_delete after delete on t begin "
     u"delete from t_runs where qid=old.id;delete from t_pictures where qid=old.id;end",
+    // The formatting and pictures of recorded papers as printed, per version
+    // and printed question; options under their printed letters. They are
+    // copies: deleting a question leaves them. A picture printed in several
+    // versions is kept once per paper, in paper_media.
+    u"create table if not exists paper_runs ("
+    u"paper_id integer not null,version integer not null,section integer not null,"
+    u"position integer not null,field text not null,runs text not null,"
+    u"primary key (paper_id,version,section,position,field)) without rowid",
+    u"create table if not exists paper_media ("
+    u"paper_id integer not null,number integer not null,type text not null,"
+    u"width integer not null,height integer not null,bytes blob not null,"
+    u"primary key (paper_id,number))",
+    u"create table if not exists paper_pictures ("
+    u"paper_id integer not null,version integer not null,section integer not null,"
+    u"position integer not null,field text not null,ordinal integer not null,"
+    u"media integer not null,cx integer not null,cy integer not null,"
+    u"primary key (paper_id,version,section,position,field,ordinal)) without rowid",
 };
 
 // The names Derived makes, and how a made-by-hand bank is found to lack something.
@@ -130,8 +147,8 @@ constexpr QStringView CountDerived =
     u"'t_search_update','t_counts','t_counts_insert','t_counts_delete','t_counts_update',"
     u"'题型数量','知识点数量','题型知识点数量','知识点题型数量','papers','paper_questions',"
     u"'paper_questions_question','quotas','使用次数','t_runs','t_pictures','t_pictures_question',"
-    u"'t_rich_delete')";
-constexpr int DerivedCount = 24;
+    u"'t_rich_delete','paper_runs','paper_media','paper_pictures')";
+constexpr int DerivedCount = 27;
 // Which of the tables kept by triggers exist: made anew, they are filled from t.
 constexpr QStringView HasSearchIndex =
     u"select exists (select 1 from sqlite_master where name='t_search')";
@@ -171,6 +188,7 @@ const std::array<std::initializer_list<QStringView>, Schema::CurrentVersion> Ste
         u"drop view if exists 题型知识点数量",
         u"drop view if exists 知识点题型数量",
     },
+    {}, // formatting and pictures of recorded papers, all in Derived
 }};
 
 bool run(QSqlQuery &query, QStringView statement, QString *error)

@@ -11,7 +11,7 @@ class QSqlDatabase;
 // single transaction, so a failed upgrade leaves it as it was.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 4;
+inline constexpr int CurrentVersion = 5;
 
 // Told the percentage done of a long step (filling the search index of a bank
 // that had none).

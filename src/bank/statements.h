@@ -202,6 +202,23 @@ inline constexpr QStringView SelectPaperQuestions =
     u"option_order from paper_questions where paper_id=? order by version,section,position";
 inline constexpr QStringView DeletePaperQuestions = u"delete from paper_questions where paper_id=?";
 inline constexpr QStringView DeletePaper = u"delete from papers where id=?";
+inline constexpr QStringView InsertPaperRuns =
+    u"insert into paper_runs (paper_id,version,section,position,field,runs) values (?,?,?,?,?,?)";
+inline constexpr QStringView InsertPaperMedia =
+    u"insert into paper_media (paper_id,number,type,width,height,bytes) values (?,?,?,?,?,?)";
+inline constexpr QStringView InsertPaperPicture =
+    u"insert into paper_pictures (paper_id,version,section,position,field,ordinal,media,cx,cy) "
+    u"values (?,?,?,?,?,?,?,?,?)";
+inline constexpr QStringView SelectPaperRuns =
+    u"select version,section,position,field,runs from paper_runs where paper_id=?";
+inline constexpr QStringView SelectPaperMedia =
+    u"select number,type,width,height,bytes from paper_media where paper_id=?";
+inline constexpr QStringView SelectPaperPictures =
+    u"select version,section,position,field,media,cx,cy from paper_pictures where paper_id=? "
+    u"order by version,section,position,field,ordinal";
+inline constexpr QStringView DeletePaperRuns = u"delete from paper_runs where paper_id=?";
+inline constexpr QStringView DeletePaperPictures = u"delete from paper_pictures where paper_id=?";
+inline constexpr QStringView DeletePaperMedia = u"delete from paper_media where paper_id=?";
 inline constexpr QStringView UpsertQuota =
     u"insert or replace into quotas (type,point,count) values (?,?,?)";
 inline constexpr QStringView DeleteQuota = u"delete from quotas where type=? and point=?";

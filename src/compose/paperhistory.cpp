@@ -18,26 +18,49 @@ bool isChoice(int type)
     return type == int(QuestionType::Single) || type == int(QuestionType::Multiple);
 }
 
-// The bank's letters of printed's options in printed order, found by text in
-// the drawn question. Options of equal text print alike, so either letter
-// will do for them.
-QString optionOrder(const Question &printed, const Question &drawn)
+// The bank's letters of printed's options in printed order, found by text
+// and formatting and pictures in the drawn question: an option may be a
+// picture alone. Options that print alike may take either letter.
+QString optionOrder(const Question &printed, const QuestionRich &printedRich, const Question &drawn,
+                    const QuestionRich &drawnRich)
 {
     const std::array<QString, 6> original = drawn.options();
+    const std::array<QString, 6> texts = printed.options();
     std::array<bool, 6> taken{};
     QString order;
-    for (const QString &text : printed.options()) {
-        if (text.isEmpty())
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const RichField rich = printedRich.fields.value(QString(QChar(u'A' + int(i))));
+        if (texts[i].isEmpty() && rich.pictures.isEmpty())
             continue;
         for (size_t j = 0; j < original.size(); ++j) {
-            if (!taken[j] && original[j] == text) {
+            const QString letter(QChar(u'A' + int(j)));
+            if (!taken[j] && original[j] == texts[i] && drawnRich.fields.value(letter) == rich) {
                 taken[j] = true;
-                order += QChar(u'A' + int(j));
+                order += letter;
                 break;
             }
         }
     }
     return order;
+}
+
+// What of rich the paper printed: the fields it prints, runs only while they
+// still spell the text.
+QuestionRich printedRich(const QuestionRich &rich, const Question &q)
+{
+    const std::pair<QString, QString> fields[] = {
+        {QStringLiteral("题干"), q.题干}, {QStringLiteral("A"), q.A},
+        {QStringLiteral("B"), q.B},       {QStringLiteral("C"), q.C},
+        {QStringLiteral("D"), q.D},       {QStringLiteral("E"), q.E},
+        {QStringLiteral("F"), q.F},       {QStringLiteral("答案"), q.答案},
+        {QStringLiteral("解析"), q.解析}};
+    QuestionRich printed;
+    for (const auto &[name, text] : fields) {
+        const RichField field{rich.runsFor(name, text), rich.picturesFor(name)};
+        if (!field.isEmpty())
+            printed.fields.insert(name, field);
+    }
+    return printed;
 }
 
 } // namespace
@@ -59,6 +82,7 @@ PaperRecord makePaperRecord(const ComposedPapers &papers, quint32 seed)
                 record.questionCount += int(section.questions.size());
             // Every version holds the same questions; the first as drawn.
             const QList<Question> &drawn = papers.versions.first().sections[s].questions;
+            const QHash<qint64, QuestionRich> &drawnRich = papers.versions.first().sections[s].rich;
             for (qsizetype p = 0; p < section.questions.size(); ++p) {
                 RecordedQuestion r;
                 r.version = int(v);
@@ -67,12 +91,16 @@ PaperRecord makePaperRecord(const ComposedPapers &papers, quint32 seed)
                 r.type = int(section.type);
                 r.score = section.score;
                 r.question = section.questions[p];
+                const QuestionRich rich = section.rich.value(r.question.id);
+                r.rich = printedRich(rich, r.question);
                 if (isChoice(r.type)) {
                     const auto same =
                         std::find_if(drawn.begin(), drawn.end(),
                                      [&](const Question &q) { return q.id == r.question.id; });
                     r.optionOrder =
-                        optionOrder(r.question, same != drawn.end() ? *same : r.question);
+                        same != drawn.end()
+                            ? optionOrder(r.question, rich, *same, drawnRich.value(same->id))
+                            : optionOrder(r.question, rich, r.question, rich);
                 }
                 record.questions.append(std::move(r));
             }
@@ -126,6 +154,8 @@ bool reprintPapers(const PaperRecord &record, bool answerKey, ComposedPapers *pa
             sections.append(section);
         }
         sections.last().questions.append(r.question);
+        if (!r.rich.isEmpty())
+            sections.last().rich.insert(r.question.id, r.rich);
     }
     if (!writePapers(ini, versions, answerKey, readVersionOptions(ini).answerAnalysis, papers,
                      error))

@@ -531,7 +531,7 @@ void TestQuestionBank::testHandMadeBankIsCompletedOnOpen()
         QVERIFY2(table, qPrintable(error));
         QCOMPARE(table->rows, expected[grouping]);
     }
-    QCOMPARE(peek(path, u"select count(*) from sqlite_master where type='index'"_s).toInt(), 6);
+    QCOMPARE(peek(path, u"select count(*) from sqlite_master where type='index'"_s).toInt(), 7);
     // Its own tables stay, so it stays a bank of version 0.
     QCOMPARE(peek(path, u"pragma user_version"_s).toInt(), 0);
 }

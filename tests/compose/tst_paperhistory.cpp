@@ -1,13 +1,41 @@
+#include "bank/picturedata.h"
 #include "compose/docxwriter.h"
 #include "compose/paperhistory.h"
 #include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
 #include "composefixture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+Picture picture(int width, int height, Qt::GlobalColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QString error;
+    return PictureData::sniff(bytes, &error).value_or(Picture());
+}
+
+TextRun run(const QString &text, bool bold = false, TextRun::Script script = {})
+{
+    TextRun r;
+    r.text = text;
+    r.bold = bold;
+    r.script = script;
+    return r;
+}
+
+} // namespace
 
 // Recording composed papers and printing them again from the record.
 class TestPaperHistory : public QObject
@@ -48,11 +76,25 @@ void TestPaperHistory::fillBank(ComposeFixture &fixture)
     QVERIFY(fixture.addAnswered(0, u"单一"_s, {u"甲"_s, u"乙"_s, u"丙"_s, u"丁"_s}, u"B"_s,
                                 u"乙是对的"_s));
     QVERIFY(fixture.addAnswered(0, u"单二"_s, {u"同"_s, u"同"_s, u"异"_s}, u"C"_s));
-    QVERIFY(fixture.addAnswered(1, u"多一"_s, {u"一"_s, u"二"_s, u"三"_s, u"四"_s, u"五"_s},
-                                u"A,C,E"_s));
+    // Its option B is a picture without text.
+    QVERIFY(
+        fixture.addAnswered(1, u"多一"_s, {u"一"_s, u""_s, u"三"_s, u"四"_s, u"五"_s}, u"A,C,E"_s));
     QVERIFY(fixture.addAnswered(2, u"判一"_s, {}, u"对"_s, u"因为"_s));
     QVERIFY(fixture.addAnswered(3, u"问一"_s, {}, u"长答案"_s));
     QVERIFY(fixture.add(3, u"问二（固定）"_s, {}, true));
+
+    QuestionRich single;
+    single.fields[u"题干"_s] = {{run(u"单"_s, true), run(u"一"_s, false, TextRun::Script::Sub)},
+                                {picture(300, 40, Qt::blue)}};
+    single.fields[u"B"_s].runs = {run(u"乙"_s, true)};
+    single.fields[u"C"_s].pictures = {picture(20, 20, Qt::red)};
+    single.fields[u"解析"_s].runs = {run(u"乙是"_s), run(u"对的"_s, true)};
+    QuestionRich multiple;
+    multiple.fields[u"B"_s].pictures = {picture(30, 10, Qt::green)};
+    multiple.fields[u"E"_s].runs = {run(u"五"_s, false, TextRun::Script::Super)};
+    QString error;
+    QVERIFY2(fixture.bank().appendRich(1, single, &error), qPrintable(error));
+    QVERIFY2(fixture.bank().appendRich(3, multiple, &error), qPrintable(error));
 }
 
 void TestPaperHistory::testReprintIsIdenticalAfterEditsDeletionsAndNewSettings()
@@ -84,6 +126,8 @@ void TestPaperHistory::testReprintIsIdenticalAfterEditsDeletionsAndNewSettings()
     changes.A = u"新选项"_s;
     changes.答案 = u"D"_s;
     QVERIFY2(fixture.bank().updateQuestion(1, changes, &error), qPrintable(error));
+    QVERIFY2(fixture.bank().replaceRich(1, {}, &error), qPrintable(error));
+    QVERIFY2(fixture.bank().deleteQuestion(3, &error), qPrintable(error));
     QVERIFY2(fixture.bank().deleteQuestion(4, &error), qPrintable(error));
     fixture.set(u"sjmc"_s, u"别的标题"_s);
     fixture.set(u"f0"_s, 9);
@@ -103,6 +147,9 @@ void TestPaperHistory::testReprintIsIdenticalAfterEditsDeletionsAndNewSettings()
     const QList<QByteArray> again = docxBytes(reprinted, after.path());
     for (qsizetype i = 0; i < original.size(); ++i)
         QVERIFY2(again.value(i) == original[i], qPrintable(u"file %1 differs"_s.arg(i)));
+    // A picture printed in every version is kept once.
+    QCOMPARE(peek(fixture.bankPath(), u"select count(*) from paper_media"_s).toInt(), 3);
+    QCOMPARE(peek(fixture.bankPath(), u"select count(*) from paper_pictures"_s).toInt(), 3 * 3);
 
     // Without the key only the versions are printed.
     QVERIFY(reprintPapers(*record, false, &reprinted, &error));
@@ -129,6 +176,8 @@ void TestPaperHistory::testRecordKeepsPrintedOptionOrder()
     const PaperRecord record = makePaperRecord(composed, 9);
     QCOMPARE(record.questions.size(), 4 * 6);
 
+    const auto rich = fixture.bank().richContent({1, 2, 3}, &error);
+    QVERIFY2(rich, qPrintable(error));
     const auto bankQuestion = [&](qint64 id) {
         return (*fixture.bank().questionsByIds({id}, &error)).value(0);
     };
@@ -139,13 +188,21 @@ void TestPaperHistory::testRecordKeepsPrintedOptionOrder()
             QVERIFY(r.optionOrder.isEmpty());
             continue;
         }
+        const QuestionRich storedRich = rich->value(r.question.id);
         const auto printed = r.question.options();
         const auto stored = original.options();
-        QCOMPARE(r.optionOrder.size(),
-                 qsizetype(std::count_if(stored.begin(), stored.end(),
-                                         [](const QString &o) { return !o.isEmpty(); })));
-        for (qsizetype i = 0; i < r.optionOrder.size(); ++i)
-            QCOMPARE(printed[size_t(i)], stored[size_t(r.optionOrder[i].unicode() - u'A')]);
+        const auto pictures = [](const QuestionRich &rich, int index) {
+            return rich.picturesFor(QString(QChar(u'A' + index)));
+        };
+        int shown = 0;
+        for (int i = 0; i < 6; ++i)
+            shown += !stored[size_t(i)].isEmpty() || !pictures(storedRich, i).isEmpty();
+        QCOMPARE(r.optionOrder.size(), shown);
+        for (qsizetype i = 0; i < r.optionOrder.size(); ++i) {
+            const int from = r.optionOrder[i].unicode() - u'A';
+            QCOMPARE(printed[size_t(i)], stored[size_t(from)]);
+            QCOMPARE(pictures(r.rich, int(i)), pictures(storedRich, from));
+        }
         if (r.version == 0)
             QVERIFY(u"ABCDE"_s.startsWith(r.optionOrder));
         reordered = reordered || !u"ABCDE"_s.startsWith(r.optionOrder);
@@ -169,10 +226,12 @@ void TestPaperHistory::testDeletedRecordIsGoneAndUnknownIdsAreNamed()
         ids << id;
     }
     QVERIFY2(fixture.bank().deletePaper(ids[1], &error), qPrintable(error));
-    QCOMPARE(peek(fixture.bankPath(),
-                  u"select count(*) from paper_questions where paper_id=%1"_s.arg(ids[1]))
-                 .toInt(),
-             0);
+    for (const QString &table :
+         {u"paper_questions"_s, u"paper_runs"_s, u"paper_pictures"_s, u"paper_media"_s}) {
+        const QString count = u"select count(*) from %1 where paper_id=%2"_s.arg(table);
+        QCOMPARE(peek(fixture.bankPath(), count.arg(ids[1])).toInt(), 0);
+        QVERIFY2(peek(fixture.bankPath(), count.arg(ids[0])).toInt() > 0, qPrintable(table));
+    }
     const auto summaries = fixture.bank().paperSummaries(&error);
     QVERIFY2(summaries, qPrintable(error));
     QCOMPARE(summaries->size(), 2);
