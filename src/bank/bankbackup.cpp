@@ -1,5 +1,6 @@
 #include "bank/bankbackup.h"
 
+#include "bank/banklocation.h"
 #include "bank/questionbank.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
@@ -116,11 +117,15 @@ QString writeFailure(int code)
 
 QList<BankBackup> bankBackups(const QString &bankPath)
 {
+    if (BankLocation::isServer(bankPath))
+        return {};
     return findBackups(bankPath, true);
 }
 
 bool QuestionBank::backUp(QString *error, const QString &spare)
 {
+    if (m_server)
+        return true;
     sqlite3 *db = BankSql::handle(database());
     if (!db)
         return failed(error, 0, QStringLiteral("题库未打开"));
@@ -174,6 +179,10 @@ bool QuestionBank::backUp(QString *error, const QString &spare)
 
 bool QuestionBank::restoreBackup(const QString &copyPath, QString *error)
 {
+    if (m_server)
+        return failed(error, 0,
+                      QStringLiteral("题库在服务器上，不能从备份文件恢复，题库未做任何改动；"
+                                     "请找管理服务器的老师从服务器的备份恢复。"));
     sqlite3 *db = BankSql::handle(database());
     if (!db)
         return failed(error, 0, QStringLiteral("题库未打开"));

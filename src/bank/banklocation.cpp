@@ -1,6 +1,8 @@
 #include "bank/banklocation.h"
 
+#include <QSqlDatabase>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -31,7 +33,8 @@ QString problem(const QString &location)
         return {};
     const QUrl url = serverUrl(location);
     // "user:@host" names an empty password: refused all the same, it is no place for one.
-    if (!url.password().isEmpty() || url.userInfo().contains(u':'))
+    if (!url.password().isEmpty() || url.userInfo().contains(u':') ||
+        QUrlQuery(url).hasQueryItem(QStringLiteral("password")))
         return QStringLiteral("题库地址中不能写密码：请把密码放在环境变量 PGPASSWORD 或文件 "
                               "~/.pgpass 中，程序不保存密码。");
     const QString database = url.path().mid(1);
@@ -60,6 +63,28 @@ QString displayName(const QString &location)
     if (!url.userName().isEmpty())
         where = url.userName() + u'@' + where;
     return url.path().mid(1) + QStringLiteral("（") + where + QStringLiteral("）");
+}
+
+bool addServerConnection(const QString &name, const QString &location, QString *error)
+{
+    const QString why = isServer(location) ? problem(location) : UsageText;
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    const QUrl url = serverUrl(location);
+    QStringList options;
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        options.append(key + u'=' + value);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(url.host());
+    if (url.port() > 0)
+        db.setPort(url.port());
+    db.setUserName(url.userName());
+    db.setDatabaseName(url.path().mid(1));
+    db.setConnectOptions(options.join(u';'));
+    return true;
 }
 
 QString serverLocation(const QString &user, const QString &host, int port, const QString &database)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSqlDatabase;
+
 // Where the question bank is: a file (tkb.mdb by default) or a database on a
 // PostgreSQL server, postgresql://user@host[:port]/dbname. The password never
 // appears in a location: libpq reads it from PGPASSWORD or ~/.pgpass.
@@ -22,6 +24,11 @@ QString resolve(const QString &given, const QString &stored, const QString &fall
 
 // A server location as a window shows it: "dbname（user@host:port）"; a file's path as it is.
 QString displayName(const QString &location);
+
+// Adds a connection (not yet open) to the server's database named by a
+// location problem() finds nothing wrong with; else fails with its message.
+// Other options of the URL (sslmode, …) go to libpq as they are.
+bool addServerConnection(const QString &name, const QString &location, QString *error);
 
 // A server location from its parts; port 0 leaves it out.
 QString serverLocation(const QString &user, const QString &host, int port, const QString &database);

@@ -1,5 +1,6 @@
 #include "bank/questionbank.h"
 
+#include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
@@ -31,7 +32,7 @@ std::optional<QList<TypeCount>> QuestionBank::countPerType(QStringView statement
 
 std::optional<QList<TypeCount>> QuestionBank::countFixedPerType(QString *error) const
 {
-    return countPerType(Sql::CountFixedPerType, error);
+    return countPerType(sql(Sql::CountFixedPerType, ServerSql::CountFixedPerType), error);
 }
 
 std::optional<QList<TypeCount>> QuestionBank::countAllPerType(QString *error) const

@@ -1,5 +1,6 @@
 #include "bank/questionbank.h"
 
+#include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
@@ -80,13 +81,15 @@ std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
 {
     if (!searchText.isEmpty()) {
         const QString pattern = containsPattern(searchText);
+        if (m_server)
+            return BankSql::readIds(database(), ServerSql::ViewIdsMatching, {pattern}, error);
         const QString query = trigramQuery(searchText);
         if (query.isEmpty() || !hasSearchIndex(database()))
             return BankSql::readIds(database(), Sql::ViewIdsMatching, {pattern}, error);
         return BankSql::readIds(database(), Sql::ViewIdsMatchingIndexed,
                                 QVariantList{pattern, query}, error);
     }
-    auto ids = BankSql::readIds(database(), Sql::ViewIds, {}, error);
+    auto ids = BankSql::readIds(database(), sql(Sql::ViewIds, ServerSql::ViewIds), {}, error);
     if (ids)
         mergeSortedRuns(*ids);
     return ids;
@@ -95,9 +98,12 @@ std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
 std::optional<QList<qint64>> QuestionBank::idsThatMayContain(const QString &text) const
 {
     const QString query = trigramQuery(text);
-    if (query.isEmpty() || !hasSearchIndex(database()))
+    if (query.isEmpty() || (!m_server && !hasSearchIndex(database())))
         return std::nullopt;
-    auto ids = BankSql::readIds(database(), Sql::SearchIndexCandidates, {query}, nullptr);
+    // The server's index takes the text itself, in any case.
+    auto ids = BankSql::readIds(database(),
+                                sql(Sql::SearchIndexCandidates, ServerSql::SearchIndexCandidates),
+                                {m_server ? containsPattern(text) : query}, nullptr);
     if (!ids)
         return std::nullopt;
     // Type names are few: compared here as the grid compares its cells.
@@ -108,7 +114,8 @@ std::optional<QList<qint64>> QuestionBank::idsThatMayContain(const QString &text
     while (names.next()) {
         if (!names.value(1).toString().contains(text, Qt::CaseInsensitive))
             continue;
-        const auto ofType = BankSql::readIds(database(), Sql::IdsOfType, {names.value(0)}, nullptr);
+        const auto ofType = BankSql::readIds(database(), sql(Sql::IdsOfType, ServerSql::IdsOfType),
+                                             {names.value(0)}, nullptr);
         if (!ofType)
             return std::nullopt;
         ids->append(*ofType);
@@ -125,7 +132,7 @@ std::optional<QList<ListedQuestion>> QuestionBank::listedQuestions(const QList<q
     q.setForwardOnly(true);
     // A statement that cannot be prepared would only run into Qt's "Parameter
     // count mismatch", which hides SQLite's reason.
-    if (!q.prepare(Sql::ViewRowsByIds.toString())) {
+    if (!q.prepare(sql(Sql::ViewRowsByIds, ServerSql::ViewRowsByIds).toString())) {
         setError(error, BankSql::errorText(q.lastError()));
         return std::nullopt;
     }

@@ -45,9 +45,10 @@ bool QuestionBank::recordPaper(const PaperRecord &record, QString *error, qint64
     paper.addBindValue(record.versions);
     paper.addBindValue(record.answerKey ? 1 : 0);
     paper.addBindValue(record.questionCount);
-    if (!paper.exec())
+    if (!paper.exec() || !paper.next())
         return fail(paper);
-    const qint64 paperId = paper.lastInsertId().toLongLong();
+    const qint64 paperId = paper.value(0).toLongLong();
+    paper.finish();
 
     QSqlQuery row(database());
     if (!row.prepare(Sql::InsertPaperQuestion.toString()))
@@ -184,24 +185,28 @@ bool QuestionBank::deletePaper(qint64 id, QString *error)
 
 bool QuestionBank::setQuota(int type, const QString &point, int count, QString *error)
 {
-    QSqlQuery query(database());
-    if (!query.prepare((count > 0 ? Sql::UpsertQuota : Sql::DeleteQuota).toString()))
-        return failed(error, query.lastError());
-    query.addBindValue(type);
-    query.addBindValue(point.isNull() ? QStringLiteral("") : point);
-    if (count > 0)
-        query.addBindValue(count);
-    return query.exec() || failed(error, query.lastError());
+    return allOrNothing(nullptr, error, [&] {
+        QSqlQuery query(database());
+        if (!query.prepare((count > 0 ? Sql::UpsertQuota : Sql::DeleteQuota).toString()))
+            return failed(error, query.lastError());
+        query.addBindValue(type);
+        query.addBindValue(point.isNull() ? QStringLiteral("") : point);
+        if (count > 0)
+            query.addBindValue(count);
+        return query.exec() || failed(error, query.lastError());
+    });
 }
 
 bool QuestionBank::clearQuotas(std::optional<int> type, QString *error)
 {
-    QSqlQuery query(database());
-    if (!query.prepare((type ? Sql::ClearQuotasOfType : Sql::ClearQuotas).toString()))
-        return failed(error, query.lastError());
-    if (type)
-        query.addBindValue(*type);
-    return query.exec() || failed(error, query.lastError());
+    return allOrNothing(nullptr, error, [&] {
+        QSqlQuery query(database());
+        if (!query.prepare((type ? Sql::ClearQuotasOfType : Sql::ClearQuotas).toString()))
+            return failed(error, query.lastError());
+        if (type)
+            query.addBindValue(*type);
+        return query.exec() || failed(error, query.lastError());
+    });
 }
 
 bool QuestionBank::replaceQuotas(const QList<int> &types, const QList<Quota> &quotas,

@@ -1,6 +1,9 @@
 #include "bank/questionbank.h"
 
+#include "bank/banklocation.h"
 #include "bank/schema.h"
+#include "bank/serverschema.h"
+#include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
@@ -90,8 +93,61 @@ QuestionBank::~QuestionBank()
     close();
 }
 
+namespace {
+
+// Opens the connection to the server and sets it up; the error names the location.
+bool openServerConnection(const QString &name, const QString &location, QString *error)
+{
+    if (!BankLocation::addServerConnection(name, location, error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    QSqlQuery query(db);
+    bool ok = db.open();
+    for (QStringView statement : ServerSql::Setup)
+        ok = ok && query.exec(statement.toString());
+    if (!ok)
+        setError(error, QStringLiteral("无法连接题库服务器 %1：%2")
+                            .arg(location, BankSql::errorText(db.isOpen() ? query.lastError()
+                                                                          : db.lastError())));
+    return ok;
+}
+
+bool createOnServer(const QString &location, QString *error)
+{
+    const QString connection = newConnectionName();
+    bool ok = openServerConnection(connection, location, error);
+    if (ok) {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        QSqlQuery query(db);
+        QString text;
+        if (!query.exec(ServerSql::BankTables.toString())) {
+            text = BankSql::errorText(query.lastError());
+        } else if (query.next()) {
+            setError(error, QStringLiteral("%1 中已有题库，未做任何改动。").arg(location));
+            ok = false;
+        }
+        query.finish();
+        if (ok && text.isEmpty())
+            ok = ServerSchema::upgrade(db, 0, &text);
+        if (!text.isEmpty()) {
+            setError(error, QStringLiteral("无法创建 %1：%2").arg(location, text));
+            ok = false;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+} // namespace
+
+const QString QuestionBank::ChangedElsewhere =
+    QStringLiteral("这道题在读出之后已被别人改动，未做任何改动");
+
 bool QuestionBank::create(const QString &path, QString *error)
 {
+    if (BankLocation::isServer(path))
+        return createOnServer(path, error);
     const QString name = QFileInfo(path).fileName();
     // NewOnly makes the file atomically, so a bank that appears meanwhile is not overwritten.
     QFile file(path);
@@ -131,6 +187,17 @@ bool QuestionBank::open(const QString &path, QString *error,
     close();
     m_openProgress = progress;
     const auto forget = qScopeGuard([this] { m_openProgress = nullptr; });
+    if (BankLocation::isServer(path)) {
+        m_path = path;
+        m_server = true;
+        int code = 0;
+        QString text;
+        if (openConnection(false, &code, &text))
+            return true;
+        close();
+        setError(error, text);
+        return false;
+    }
     const QFileInfo info(path);
     if (!info.exists()) {
         setError(error, QStringLiteral("找不到题库文件 %1").arg(info.absoluteFilePath()));
@@ -162,6 +229,11 @@ bool QuestionBank::openConnection(bool immutable, int *code, QString *error)
 {
     dropConnection();
     m_connectionName = newConnectionName();
+    if (m_server) {
+        if (!openServerConnection(m_connectionName, m_path, error))
+            return false;
+        return checkBank(m_path, code, error);
+    }
     const QString name = QFileInfo(m_path).fileName();
     QSqlDatabase db = addConnection(m_connectionName, m_path, immutable);
     if (!db.open()) {
@@ -196,7 +268,8 @@ bool QuestionBank::checkBank(const QString &name, int *code, QString *error)
     QSqlDatabase db = database();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(Sql::CountSchemaObjects.toString()) || !q.exec(Sql::BankTables.toString()))
+    if (!q.exec(sql(Sql::CountSchemaObjects, ServerSql::CountSchemaObjects).toString()) ||
+        !q.exec(sql(Sql::BankTables, ServerSql::BankTables).toString()))
         return unreadable(q.lastError());
     QSet<QString> tables;
     while (q.next())
@@ -205,7 +278,7 @@ bool QuestionBank::checkBank(const QString &name, int *code, QString *error)
         if (!tables.contains(table))
             return notABank(QStringLiteral("缺少表 %1").arg(table));
     }
-    if (!q.exec(Sql::QuestionTableFields.toString()))
+    if (!q.exec(sql(Sql::QuestionTableFields, ServerSql::QuestionTableFields).toString()))
         return unreadable(q.lastError());
     QSet<QString> fields;
     while (q.next())
@@ -214,9 +287,18 @@ bool QuestionBank::checkBank(const QString &name, int *code, QString *error)
         if (!fields.contains(field.toLower()))
             return notABank(QStringLiteral("表 t 缺少字段 %1").arg(field));
     }
-    if (!q.exec(Sql::ReadSchemaVersion.toString()) || !q.next())
-        return unreadable(q.lastError());
-    const int version = q.value(0).toInt();
+    int version = 0;
+    if (m_server) {
+        QString text;
+        if (!ServerSchema::readVersion(db, &version, &text)) {
+            setError(error, QStringLiteral("无法打开题库 %1：%2").arg(name, text));
+            return false;
+        }
+    } else {
+        if (!q.exec(Sql::ReadSchemaVersion.toString()) || !q.next())
+            return unreadable(q.lastError());
+        version = q.value(0).toInt();
+    }
     q.finish();
     if (version > Schema::CurrentVersion) {
         setError(error, QStringLiteral("%1 的题库版本 %2 比本程序（版本 %3）新，请使用新版程序。")
@@ -227,7 +309,13 @@ bool QuestionBank::checkBank(const QString &name, int *code, QString *error)
     }
     // Version 0 with the tables present is a bank made by hand: its tables
     // are used as they are, and what the program needs besides is added.
-    if (version == 0) {
+    if (m_server && version < Schema::CurrentVersion) {
+        QString text;
+        if (!ServerSchema::upgrade(db, version, &text)) {
+            setError(error, QStringLiteral("无法升级题库 %1：%2").arg(name, text));
+            return false;
+        }
+    } else if (version == 0) {
         QString text;
         if (!Schema::completeHandMade(db, &text, m_openProgress)) {
             setError(error, QStringLiteral("%1 缺少统计查询或索引，补全失败，题库未做任何改动：%2")
@@ -248,6 +336,7 @@ void QuestionBank::close()
 {
     dropConnection();
     m_path.clear();
+    m_server = false;
 }
 
 void QuestionBank::dropConnection()
@@ -255,6 +344,8 @@ void QuestionBank::dropConnection()
     // Finalized before its connection closes, which it would otherwise keep open.
     sqlite3_finalize(m_appendStatement);
     m_appendStatement = nullptr;
+    m_serverAppend.reset();
+    m_inTransaction = false;
     if (m_connectionName.isEmpty())
         return;
     {
@@ -295,16 +386,43 @@ bool QuestionBank::execute(QStringView statement, QString *error)
 
 bool QuestionBank::beginTransaction(QString *error)
 {
-    return execute(Sql::BeginWrite, error);
+    m_inTransaction = execute(sql(Sql::BeginWrite, ServerSql::BeginWrite), error);
+    return m_inTransaction;
 }
 
 bool QuestionBank::commitTransaction(QString *error)
 {
-    return execute(Sql::Commit, error);
+    if (!execute(Sql::Commit, error))
+        return false;
+    m_inTransaction = false;
+    return true;
 }
 
 void QuestionBank::rollbackTransaction()
 {
     m_appendedAfter = -1;
     QSqlQuery(database()).exec(Sql::Rollback.toString());
+    m_inTransaction = false;
+}
+
+bool QuestionBank::allOrNothing(const Sql::Savepoint *savepoint, QString *error,
+                                const std::function<bool()> &change)
+{
+    if (m_server && !m_inTransaction) {
+        if (!beginTransaction(error))
+            return false;
+        if (change() && commitTransaction(error))
+            return true;
+        rollbackTransaction();
+        return false;
+    }
+    if (!savepoint)
+        return change();
+    if (!execute(savepoint->begin, error))
+        return false;
+    if (change() && execute(savepoint->end, error))
+        return true;
+    QSqlQuery(database()).exec(savepoint->abandon.toString());
+    QSqlQuery(database()).exec(savepoint->end.toString());
+    return false;
 }

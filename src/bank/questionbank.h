@@ -16,7 +16,12 @@
 
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 struct sqlite3_stmt;
+
+namespace Sql {
+struct Savepoint;
+}
 
 // Number of questions for one type code (codes outside 0..3 may occur).
 struct TypeCount
@@ -92,8 +97,9 @@ template <typename Visit> void QuestionChanges::forEachField(Visit f)
 
 class ReadSnapshot;
 
-// The question bank file tkb.mdb (SQLite) and every statement run against it.
-// Errors carry SQLite's own text; nothing here shows a dialog. Each bank has
+// The question bank file tkb.mdb (SQLite), or a bank shared on a PostgreSQL
+// server, and every statement run against it. Both behave alike; errors carry
+// the engine's own text; nothing here shows a dialog. Each bank has
 // its own connection, so several may be open at once (also in other processes:
 // a lock held briefly by another process is waited for).
 //
@@ -109,9 +115,13 @@ public:
     QuestionBank(const QuestionBank &) = delete;
     QuestionBank &operator=(const QuestionBank &) = delete;
 
+    // A location is a file path or postgresql://user@host[:port]/dbname
+    // (banklocation.h); a password in the URL is refused.
+
     // Creates an empty bank (tables, type rows, groupings); refuses an
-    // existing file ("tkb.mdb 已存在，未做任何改动。").
-    static bool create(const QString &path, QString *error);
+    // existing file ("tkb.mdb 已存在，未做任何改动。"), or a database that
+    // holds a bank already. A server's database must exist and may hold other tables.
+    static bool create(const QString &location, QString *error);
 
     // Opens an existing bank; never creates a file. A file that is not a bank
     // gets a message saying so. An older bank is upgraded; a newer one refused;
@@ -120,14 +130,19 @@ public:
     // import. A read-only file opens for reading; writes then fail with
     // SQLite's text. An upgrade that takes long (a bank of a million questions
     // gets its search index in half a minute) tells progress its percentage.
-    bool open(const QString &path, QString *error,
+    bool open(const QString &location, QString *error,
               const std::function<void(int percent)> &progress = {});
     void close();
     bool isOpen() const;
+    // The location as given to open.
     QString path() const { return m_path; }
+    // Whether the bank is on a PostgreSQL server.
+    bool isServer() const { return m_server; }
 
     // The import runs in one transaction. It takes the write lock at once
     // (waiting for another writer), so that it never fails half-way on a lock.
+    // On a server every write takes that lock: writers go one at a time, as
+    // on a file, while readers go on.
     bool beginTransaction(QString *error);
     bool commitTransaction(QString *error);
     void rollbackTransaction();
@@ -148,7 +163,9 @@ public:
     // Writes the changed fields; fails when the question is no longer there.
     // With expected, only when the fields it names still hold those values
     // (an empty text and an unset field count as equal): an undo must not
-    // overwrite what was changed meanwhile some other way.
+    // overwrite what was changed meanwhile some other way, nor an edit what
+    // another teacher saved since the row was read. The message then says so
+    // (ChangedElsewhere).
     bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error,
                         const QuestionChanges *expected = nullptr);
     // A question that is not there is no failure; deleted, when given, then
@@ -158,20 +175,24 @@ public:
     // (unset ones unset), with its formatting and pictures, all or nothing;
     // fails when the id is taken.
     bool restoreQuestion(const Question &q, const QuestionRich &rich, QString *error);
+    static const QString ChangedElsewhere;
     // The primary SQLite result code of the last failed write (0 when the
-    // failure was not SQLite's): it tells a failure of the bank itself (locked,
-    // read-only, damaged, disk full) from a row the bank refuses.
+    // failure was not SQLite's; a server's failure as the nearest of them): it
+    // tells a failure of the bank itself (locked, read-only, damaged, disk
+    // full) from a row the bank refuses.
     int lastFailureCode() const { return m_failureCode; }
 
     // --- Copies of the bank (bankbackup.h) ---
     // Writes a copy of the whole bank beside it and removes the oldest beyond
     // BackupsKept, sparing spare; a bank without questions is not copied. When the copy cannot
     // be written the error says why (disk full, folder read-only) and the bank
-    // is as it was.
+    // is as it was. A server's bank is backed up by the school: nothing is
+    // written, successfully.
     bool backUp(QString *error, const QString &spare = QString());
     // Puts the content of a copy back in one write, after keeping a copy of the
     // present content. A copy that is no bank, or any failure on the way,
     // leaves the bank as it was; other programs see one state or the other.
+    // Refused on a server.
     bool restoreBackup(const QString &copyPath, QString *error);
 
     // --- The question view ---
@@ -255,7 +276,18 @@ private:
     friend class ReadSnapshot;
 
     QSqlDatabase database() const;
+    // The statement's text for this bank's engine.
+    QStringView sql(QStringView file, QStringView server) const { return m_server ? server : file; }
     bool execute(QStringView statement, QString *error);
+    // Runs change all or nothing, in the savepoint (nested in the caller's
+    // transaction, if any). On a server outside a transaction it runs in one
+    // of its own that holds the write lock; a single statement (no savepoint)
+    // then too, while in a file it runs as it is.
+    bool allOrNothing(const Sql::Savepoint *savepoint, QString *error,
+                      const std::function<bool()> &change);
+    bool appendOnServer(const Question &q, QString *error, qint64 *newId);
+    bool updateRow(qint64 id, const QuestionChanges &changes, QString *error,
+                   const QuestionChanges *expected);
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
     bool openConnection(bool immutable, int *code, QString *error);
     void dropConnection();
@@ -269,6 +301,10 @@ private:
 
     QString m_connectionName;
     QString m_path;
+    bool m_server = false;
+    // A transaction begun by beginTransaction is open (a server's savepoints need one).
+    bool m_inTransaction = false;
+    std::unique_ptr<QSqlQuery> m_serverAppend;
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
     int m_failureCode = 0;
@@ -290,10 +326,13 @@ public:
 
 private:
     friend class QuestionBank;
-    explicit ReadSnapshot(const QuestionBank &bank)
+    ReadSnapshot(const QuestionBank &bank, bool ownTransaction)
         : m_bank(bank)
+        , m_ownTransaction(ownTransaction)
     {
     }
 
     const QuestionBank &m_bank;
+    // A transaction of its own, not a savepoint in the caller's.
+    bool m_ownTransaction;
 };

@@ -1,6 +1,7 @@
 #include "bank/questionbank.h"
 
 #include "bank/schema.h"
+#include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
@@ -8,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <span>
 
 #include <sqlite3.h>
 
@@ -69,34 +72,56 @@ QuestionChanges QuestionChanges::valuesIn(const Question &q) const
 
 bool QuestionBank::clearBank(QString *error)
 {
-    if (!execute(Sql::BeginClear, error))
-        return false;
-    const auto abandon = [this] {
-        QSqlQuery q(database());
-        q.exec(Sql::AbandonClear.toString());
-        q.exec(Sql::EndClear.toString());
-        return false;
-    };
-    for (QStringView statement : Sql::ClearBank) {
-        if (!execute(statement, error))
-            return abandon();
-    }
-    QSqlDatabase db = database();
-    QString text;
-    if (!Schema::remakeDerived(db, &text)) {
-        failed(error, 0, text);
-        return abandon();
-    }
-    return execute(Sql::EndClear, error) || abandon();
+    const auto statements = m_server ? std::span<const QStringView>(ServerSql::ClearBank)
+                                     : std::span<const QStringView>(Sql::ClearBank);
+    return allOrNothing(&Sql::Clear, error, [&] {
+        for (QStringView statement : statements) {
+            if (!execute(statement, error))
+                return false;
+        }
+        if (m_server)
+            return true;
+        QSqlDatabase db = database();
+        QString text;
+        return Schema::remakeDerived(db, &text) || failed(error, 0, text);
+    });
 }
 
 bool QuestionBank::clearFixedFlags(QString *error)
 {
-    return execute(Sql::ClearFixedFlags, error);
+    return allOrNothing(nullptr, error, [&] { return execute(Sql::ClearFixedFlags, error); });
+}
+
+bool QuestionBank::appendOnServer(const Question &q, QString *error, qint64 *newId)
+{
+    if (!m_serverAppend) {
+        m_serverAppend = std::make_unique<QSqlQuery>(database());
+        if (!m_serverAppend->prepare(ServerSql::AppendQuestion.toString())) {
+            failed(error, m_serverAppend->lastError());
+            m_serverAppend.reset();
+            return false;
+        }
+    }
+    QSqlQuery &query = *m_serverAppend;
+    for (const QString *text : {&q.题号, &q.题干, &q.A, &q.B, &q.C, &q.D, &q.E, &q.F, &q.答案})
+        query.addBindValue(storedText(*text));
+    query.addBindValue(q.固定组卷 ? 1 : 0);
+    query.addBindValue(storedText(q.知识点));
+    query.addBindValue(q.题型);
+    query.addBindValue(storedText(q.解析));
+    query.addBindValue(storedText(q.出处));
+    if (!query.exec() || !query.next())
+        return failed(error, query.lastError());
+    if (newId)
+        *newId = query.value(0).toLongLong();
+    query.finish();
+    return true;
 }
 
 bool QuestionBank::appendQuestion(const Question &question, QString *error, qint64 *newId)
 {
+    if (m_server)
+        return allOrNothing(nullptr, error, [&] { return appendOnServer(question, error, newId); });
     // Bound straight through SQLite: through QSqlQuery the binding alone takes
     // longer than the insert.
     if (!m_appendStatement) {
@@ -181,43 +206,42 @@ bool QuestionBank::endAppending(QString *error)
 
 bool QuestionBank::deleteQuestion(qint64 id, QString *error, Question *deleted)
 {
-    QSqlQuery q(database());
-    if (!q.prepare(Sql::DeleteQuestion.toString()))
-        return failed(error, q.lastError());
-    q.addBindValue(id);
-    if (!q.exec())
-        return failed(error, q.lastError());
-    // The row is gone with the first step; the returned fields are all it leaves.
-    const bool found = q.next();
-    if (deleted)
-        *deleted = found ? BankSql::readQuestion(q) : Question{};
-    q.finish();
-    return true;
+    return allOrNothing(nullptr, error, [&] {
+        QSqlQuery q(database());
+        if (!q.prepare(Sql::DeleteQuestion.toString()))
+            return failed(error, q.lastError());
+        q.addBindValue(id);
+        if (!q.exec())
+            return failed(error, q.lastError());
+        // The row is gone with the first step; the returned fields are all it leaves.
+        const bool found = q.next();
+        if (deleted)
+            *deleted = found ? BankSql::readQuestion(q) : Question{};
+        q.finish();
+        return true;
+    });
 }
 
 bool QuestionBank::restoreQuestion(const Question &question, const QuestionRich &rich,
                                    QString *error)
 {
-    if (!execute(Sql::BeginRestore, error))
-        return false;
-    QSqlQuery q(database());
-    bool ok = q.prepare(Sql::RestoreQuestion.toString());
-    q.addBindValue(question.id);
-    for (const QString *text : {&question.题号, &question.题干, &question.A, &question.B,
-                                &question.C, &question.D, &question.E, &question.F, &question.答案})
-        q.addBindValue(storedText(*text));
-    q.addBindValue(question.固定组卷 ? 1 : 0);
-    q.addBindValue(storedText(question.知识点));
-    q.addBindValue(question.题型);
-    q.addBindValue(storedText(question.解析));
-    q.addBindValue(storedText(question.出处));
-    if (!(ok && q.exec()))
-        failed(error, q.lastError());
-    else if (appendRich(question.id, rich, error) && execute(Sql::EndRestore, error))
-        return true;
-    QSqlQuery(database()).exec(Sql::AbandonRestore.toString());
-    QSqlQuery(database()).exec(Sql::EndRestore.toString());
-    return false;
+    return allOrNothing(&Sql::Restore, error, [&] {
+        QSqlQuery q(database());
+        bool ok = q.prepare(Sql::RestoreQuestion.toString());
+        q.addBindValue(question.id);
+        for (const QString *text :
+             {&question.题号, &question.题干, &question.A, &question.B, &question.C, &question.D,
+              &question.E, &question.F, &question.答案})
+            q.addBindValue(storedText(*text));
+        q.addBindValue(question.固定组卷 ? 1 : 0);
+        q.addBindValue(storedText(question.知识点));
+        q.addBindValue(question.题型);
+        q.addBindValue(storedText(question.解析));
+        q.addBindValue(storedText(question.出处));
+        if (!(ok && q.exec()))
+            return failed(error, q.lastError());
+        return appendRich(question.id, rich, error);
+    });
 }
 
 bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error,
@@ -225,8 +249,14 @@ bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *
 {
     if (c.isEmpty())
         return true;
+    return allOrNothing(nullptr, error, [&] { return updateRow(id, c, error, expected); });
+}
+
+bool QuestionBank::updateRow(qint64 id, const QuestionChanges &c, QString *error,
+                             const QuestionChanges *expected)
+{
     QSqlQuery q(database());
-    if (!q.prepare(Sql::UpdateQuestion.toString()))
+    if (!q.prepare(sql(Sql::UpdateQuestion, ServerSql::UpdateQuestion).toString()))
         return failed(error, q.lastError());
     const auto bindAll = [&q](const QuestionChanges &v, const QString &prefix) {
         const auto bind = [&](const char *name, const QVariant &value) {
@@ -258,6 +288,6 @@ bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *
     exists.prepare(Sql::QuestionExists.toString());
     exists.addBindValue(id);
     if (expected && exists.exec() && exists.next() && exists.value(0).toBool())
-        return failed(error, 0, QStringLiteral("这道题已在别处被改动，未做任何改动"));
+        return failed(error, 0, ChangedElsewhere);
     return failed(error, 0, QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存"));
 }

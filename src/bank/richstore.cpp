@@ -1,5 +1,6 @@
 #include "bank/questionbank.h"
 
+#include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
@@ -9,60 +10,54 @@
 
 bool QuestionBank::appendRich(qint64 id, const QuestionRich &rich, QString *error)
 {
-    // Prepared at their first use: most questions have no runs or no pictures.
-    QSqlQuery runs(database());
-    QSqlQuery pictures(database());
-    bool runsReady = false;
-    bool picturesReady = false;
-    for (auto it = rich.fields.cbegin(); it != rich.fields.cend(); ++it) {
-        if (isFormatted(it->runs)) {
-            if (!runsReady && !(runsReady = runs.prepare(Sql::InsertRuns.toString())))
-                return failed(error, runs.lastError());
-            runs.bindValue(0, id);
-            runs.bindValue(1, it.key());
-            runs.bindValue(2, QString::fromUtf8(runsToJson(it->runs)));
-            if (!runs.exec())
-                return failed(error, runs.lastError());
+    if (rich.fields.isEmpty())
+        return true;
+    return allOrNothing(nullptr, error, [&] {
+        // Prepared at their first use: most questions have no runs or no pictures.
+        QSqlQuery runs(database());
+        QSqlQuery pictures(database());
+        bool runsReady = false;
+        bool picturesReady = false;
+        for (auto it = rich.fields.cbegin(); it != rich.fields.cend(); ++it) {
+            if (isFormatted(it->runs)) {
+                if (!runsReady && !(runsReady = runs.prepare(Sql::InsertRuns.toString())))
+                    return failed(error, runs.lastError());
+                runs.bindValue(0, id);
+                runs.bindValue(1, it.key());
+                runs.bindValue(2, QString::fromUtf8(runsToJson(it->runs)));
+                if (!runs.exec())
+                    return failed(error, runs.lastError());
+            }
+            for (qsizetype i = 0; i < it->pictures.size(); ++i) {
+                const Picture &p = it->pictures[i];
+                if (!picturesReady &&
+                    !(picturesReady = pictures.prepare(Sql::InsertPicture.toString())))
+                    return failed(error, pictures.lastError());
+                const QVariantList values{id,       it.key(), int(i), p.type, p.width,
+                                          p.height, p.cx,     p.cy,   p.bytes};
+                for (int k = 0; k < values.size(); ++k)
+                    pictures.bindValue(k, values[k]);
+                if (!pictures.exec())
+                    return failed(error, pictures.lastError());
+            }
         }
-        for (qsizetype i = 0; i < it->pictures.size(); ++i) {
-            const Picture &p = it->pictures[i];
-            if (!picturesReady &&
-                !(picturesReady = pictures.prepare(Sql::InsertPicture.toString())))
-                return failed(error, pictures.lastError());
-            const QVariantList values{id,       it.key(), int(i), p.type, p.width,
-                                      p.height, p.cx,     p.cy,   p.bytes};
-            for (int k = 0; k < values.size(); ++k)
-                pictures.bindValue(k, values[k]);
-            if (!pictures.exec())
-                return failed(error, pictures.lastError());
-        }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool QuestionBank::replaceRich(qint64 id, const QuestionRich &rich, QString *error)
 {
-    if (!execute(Sql::BeginRichEdit, error))
-        return false;
-    QSqlQuery q(database());
-    bool ok = true;
-    for (QStringView statement : {Sql::DeleteRunsOf, Sql::DeletePicturesOf}) {
-        ok = ok && q.prepare(statement.toString());
-        if (ok) {
+    return allOrNothing(&Sql::RichEdit, error, [&] {
+        QSqlQuery q(database());
+        for (QStringView statement : {Sql::DeleteRunsOf, Sql::DeletePicturesOf}) {
+            if (!q.prepare(statement.toString()))
+                return failed(error, q.lastError());
             q.addBindValue(id);
-            ok = q.exec();
+            if (!q.exec())
+                return failed(error, q.lastError());
         }
-        if (!ok) {
-            failed(error, q.lastError());
-            break;
-        }
-    }
-    ok = ok && appendRich(id, rich, error);
-    if (ok && execute(Sql::EndRichEdit, error))
-        return true;
-    QSqlQuery(database()).exec(Sql::AbandonRichEdit.toString());
-    QSqlQuery(database()).exec(Sql::EndRichEdit.toString());
-    return false;
+        return appendRich(id, rich, error);
+    });
 }
 
 std::optional<QHash<qint64, QuestionRich>> QuestionBank::richContent(const QList<qint64> &ids,
@@ -76,7 +71,7 @@ std::optional<QHash<qint64, QuestionRich>> QuestionBank::richContent(const QList
         BankSql::setError(error, BankSql::errorText(q.lastError()));
         return std::nullopt;
     };
-    if (!q.prepare(Sql::SelectRuns.toString()))
+    if (!q.prepare(sql(Sql::SelectRuns, ServerSql::SelectRuns).toString()))
         return failure();
     q.addBindValue(json);
     if (!q.exec())
@@ -86,7 +81,7 @@ std::optional<QHash<qint64, QuestionRich>> QuestionBank::richContent(const QList
         if (const auto runs = runsFromJson(q.value(2).toString().toUtf8()))
             result[q.value(0).toLongLong()].fields[q.value(1).toString()].runs = *runs;
     }
-    if (!q.prepare(Sql::SelectPictures.toString()))
+    if (!q.prepare(sql(Sql::SelectPictures, ServerSql::SelectPictures).toString()))
         return failure();
     q.addBindValue(json);
     if (!q.exec())
@@ -109,7 +104,7 @@ std::optional<QHash<qint64, QStringList>> QuestionBank::richFields(const QList<q
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(Sql::SelectRichFields.toString())) {
+    if (!q.prepare(sql(Sql::SelectRichFields, ServerSql::SelectRichFields).toString())) {
         BankSql::setError(error, BankSql::errorText(q.lastError()));
         return std::nullopt;
     }

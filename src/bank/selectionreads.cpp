@@ -1,5 +1,6 @@
 #include "bank/questionbank.h"
 
+#include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
@@ -30,17 +31,24 @@ std::optional<QList<Question>> readQuestions(QSqlQuery &query, bool prepared, QS
 
 std::unique_ptr<ReadSnapshot> QuestionBank::readSnapshot(QString *error) const
 {
+    // A server's savepoint needs a transaction; a file's savepoint is one.
+    const bool own = m_server && !m_inTransaction;
     QSqlQuery begin(database());
-    if (!begin.exec(Sql::BeginSnapshot.toString())) {
+    if (!begin.exec((own ? ServerSql::BeginSnapshot : Sql::BeginSnapshot).toString())) {
         setError(error, BankSql::errorText(begin.lastError()));
         return nullptr;
     }
-    return std::unique_ptr<ReadSnapshot>(new ReadSnapshot(*this));
+    return std::unique_ptr<ReadSnapshot>(new ReadSnapshot(*this, own));
 }
 
 ReadSnapshot::~ReadSnapshot()
 {
     QSqlQuery end(m_bank.database());
+    if (m_ownTransaction) {
+        if (!end.exec(Sql::Commit.toString()))
+            end.exec(Sql::Rollback.toString());
+        return;
+    }
     // Nothing is written inside it; should releasing ever fail, rolling back
     // first keeps the connection from staying in a transaction.
     if (!end.exec(Sql::EndSnapshot.toString())) {
@@ -68,7 +76,8 @@ std::optional<QList<Question>> QuestionBank::questionsByIds(const QList<qint64> 
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    const bool prepared = query.prepare(Sql::SelectQuestionsByIds.toString());
+    const bool prepared =
+        query.prepare(sql(Sql::SelectQuestionsByIds, ServerSql::SelectQuestionsByIds).toString());
     query.addBindValue(BankSql::idsAsJson(ids));
     return readQuestions(query, prepared, error);
 }
@@ -79,7 +88,8 @@ std::optional<QList<Question>> QuestionBank::questions(std::optional<int> type,
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    const bool prepared = query.prepare(Sql::SelectQuestionsFiltered.toString());
+    const bool prepared = query.prepare(
+        sql(Sql::SelectQuestionsFiltered, ServerSql::SelectQuestionsFiltered).toString());
     query.bindValue(u":type"_s, type ? QVariant(*type) : QVariant());
     query.bindValue(u":point"_s, point ? QVariant(*point) : QVariant());
     return readQuestions(query, prepared, error);

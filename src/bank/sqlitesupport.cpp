@@ -8,16 +8,54 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// A server's failure carries its five-character SQLSTATE; SQLite's result
+// codes have at most four digits.
+bool isServerError(const QSqlError &error)
+{
+    return error.nativeErrorCode().size() == 5;
+}
+
+// The server's first line without its "ERROR:  " (the details and the SQLSTATE follow it).
+QString serverText(const QString &text)
+{
+    QString line = text.section(u'\n', 0, 0).trimmed();
+    for (const QLatin1String severity : {QLatin1String("ERROR:"), QLatin1String("FATAL:")}) {
+        if (line.startsWith(severity))
+            return line.mid(severity.size()).trimmed();
+    }
+    return line;
+}
+
+} // namespace
+
 QString BankSql::errorText(const QSqlError &error)
 {
     if (error.databaseText().isEmpty())
         return error.text();
+    if (isServerError(error))
+        return engineText(errorCode(error), serverText(error.databaseText()));
     return engineText(errorCode(error), error.databaseText());
 }
 
 int BankSql::errorCode(const QSqlError &error)
 {
-    return error.nativeErrorCode().toInt() & 0xff;
+    if (!isServerError(error))
+        return error.nativeErrorCode().toInt() & 0xff;
+    // Told as the nearest SQLite code, which the callers know.
+    const QString state = error.nativeErrorCode();
+    if (state == u"55P03" || state == u"40P01" || state == u"40001")
+        return SQLITE_BUSY;
+    if (state == u"25006")
+        return SQLITE_READONLY;
+    if (state == u"42501")
+        return SQLITE_PERM;
+    if (state == u"53100")
+        return SQLITE_FULL;
+    if (state.startsWith(u"08") || state.startsWith(u"57P"))
+        return SQLITE_IOERR;
+    return 0;
 }
 
 QString BankSql::engineText(int code, const QString &sqliteText)
@@ -75,6 +113,21 @@ Question BankSql::readQuestion(const QSqlQuery &query)
 std::optional<QList<qint64>> BankSql::readIds(const QSqlDatabase &connection, QStringView statement,
                                               const QVariantList &parameters, QString *error)
 {
+    if (connection.driverName() == u"QPSQL") {
+        QSqlQuery query(connection);
+        query.setForwardOnly(true);
+        bool ok = query.prepare(statement.toString());
+        for (const QVariant &parameter : parameters)
+            query.addBindValue(parameter);
+        QList<qint64> ids;
+        if (ok && query.exec()) {
+            while (query.next())
+                ids.append(query.value(0).toLongLong());
+            return ids;
+        }
+        setError(error, errorText(query.lastError()));
+        return std::nullopt;
+    }
     sqlite3 *db = handle(connection);
     if (!db) {
         setError(error, QStringLiteral("题库未打开"));

@@ -26,10 +26,12 @@ namespace BankSql {
 // another process's import to end.
 inline constexpr int BusyTimeoutMs = 60000;
 
-// SQLite's own message when there is one, else Qt's; see engineText().
+// SQLite's or the server's own message when there is one, else Qt's; see engineText().
 QString errorText(const QSqlError &error);
 
-// The primary SQLite result code of a failure; 0 when it is not SQLite's.
+// The primary SQLite result code of a failure; a server's as the nearest of
+// them (busy, read-only, no permission, disk full, connection lost as I/O);
+// 0 when none fits.
 int errorCode(const QSqlError &error);
 
 // SQLite's message for a failure with result code `code`. A lock that outlasted
@@ -49,7 +51,8 @@ Question readQuestion(const QSqlQuery &query);
 
 // Runs a statement whose parameters (ints or texts, ?1, ?2, ... in order; an
 // invalid one stays unbound) yield one column of ids, straight through SQLite:
-// through QSqlQuery a million rows take several times as long.
+// through QSqlQuery a million rows take several times as long. A server's
+// statement goes through QSqlQuery.
 std::optional<QList<qint64>> readIds(const QSqlDatabase &db, QStringView statement,
                                      const QVariantList &parameters, QString *error);
 

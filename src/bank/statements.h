@@ -10,6 +10,14 @@
 
 namespace Sql {
 
+// A savepoint nests inside a transaction, and is one when there is none.
+struct Savepoint
+{
+    QStringView begin;
+    QStringView end;
+    QStringView abandon;
+};
+
 // The fields of t in the order every question reader expects them
 // (see BankSql::readQuestion).
 #define QINGHE_QUESTION_FIELDS                                                                     \
@@ -43,9 +51,7 @@ inline constexpr QStringView CountQuestions = u"select count(*) from t";
 // Emptied row by row, the tables the triggers keep would take a minute for a
 // million questions: they are dropped, t emptied at once, and they are made
 // anew (Schema::remakeDerived), all under one savepoint.
-inline constexpr QStringView BeginClear = u"savepoint clear";
-inline constexpr QStringView EndClear = u"release clear";
-inline constexpr QStringView AbandonClear = u"rollback to clear";
+inline constexpr Savepoint Clear{u"savepoint clear", u"release clear", u"rollback to clear"};
 inline constexpr std::array<QStringView, 9> ClearBank{
     u"drop trigger if exists t_search_insert",
     u"drop trigger if exists t_search_delete",
@@ -89,10 +95,8 @@ inline constexpr QStringView DeleteQuestion =
 inline constexpr QStringView RestoreQuestion =
     u"insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-// Nests inside a transaction, and is one when there is none.
-inline constexpr QStringView BeginRestore = u"savepoint restore_question";
-inline constexpr QStringView EndRestore = u"release restore_question";
-inline constexpr QStringView AbandonRestore = u"rollback to restore_question";
+inline constexpr Savepoint Restore{u"savepoint restore_question", u"release restore_question",
+                                   u"rollback to restore_question"};
 inline constexpr QStringView QuestionExists = u"select exists (select 1 from t where id=?)";
 
 // --- Reads for a paper ---
@@ -188,7 +192,7 @@ inline constexpr std::array<QStringView, 5> OpenStatistics{
 // --- Paper history and quotas ---
 inline constexpr QStringView InsertPaper =
     u"insert into papers (created,title,seed,settings,versions,answer_key,question_count) "
-    u"values (?,?,?,?,?,?,?)";
+    u"values (?,?,?,?,?,?,?) returning id";
 inline constexpr QStringView InsertPaperQuestion =
     u"insert into paper_questions (paper_id,version,section,position,type,score,question_id,"
     u"题干,A,B,C,D,E,F,答案,解析,option_order) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
@@ -220,7 +224,8 @@ inline constexpr QStringView DeletePaperRuns = u"delete from paper_runs where pa
 inline constexpr QStringView DeletePaperPictures = u"delete from paper_pictures where paper_id=?";
 inline constexpr QStringView DeletePaperMedia = u"delete from paper_media where paper_id=?";
 inline constexpr QStringView UpsertQuota =
-    u"insert or replace into quotas (type,point,count) values (?,?,?)";
+    u"insert into quotas (type,point,count) values (?,?,?) "
+    u"on conflict (type,point) do update set count=excluded.count";
 inline constexpr QStringView DeleteQuota = u"delete from quotas where type=? and point=?";
 inline constexpr QStringView ClearQuotas = u"delete from quotas";
 inline constexpr QStringView ClearQuotasOfType = u"delete from quotas where type=?";
@@ -250,9 +255,8 @@ inline constexpr QStringView SelectRichFields =
     u"when 'F' then t.F when '答案' then t.答案 when '解析' then t.解析 "
     u"when '出处' then t.出处 end union "
     u"select qid,field from t_pictures where qid in (select value from json_each(?))";
-inline constexpr QStringView BeginRichEdit = u"savepoint rich_edit";
-inline constexpr QStringView EndRichEdit = u"release rich_edit";
-inline constexpr QStringView AbandonRichEdit = u"rollback to rich_edit";
+inline constexpr Savepoint RichEdit{u"savepoint rich_edit", u"release rich_edit",
+                                    u"rollback to rich_edit"};
 
 #undef QINGHE_QUESTION_FIELDS
 

@@ -108,7 +108,7 @@ void TestUndo::testUpdateWritesOnlyOverTheExpectedValues()
     QCOMPARE(peek(f.path(), QStringLiteral("select 题干 from t")).toString(),
              written ? QStringLiteral("新") : QStringLiteral("旧"));
     if (!written)
-        QCOMPARE(error, QStringLiteral("这道题已在别处被改动，未做任何改动"));
+        QCOMPARE(error, QuestionBank::ChangedElsewhere);
 }
 
 void TestUndo::testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture()
@@ -274,7 +274,7 @@ void TestUndo::testUndoOfARowChangedElsewhereIsRefusedAndDropped()
     view.undo();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.first().first().toString(),
-             QStringLiteral("无法撤销：这道题已在别处被改动，未做任何改动"));
+             QStringLiteral("无法撤销：") + QuestionBank::ChangedElsewhere);
     QCOMPARE(storedRows(f.path()).first().section(u'|', 3, 3), QStringLiteral("别处改的"));
     // The refused step is gone; the one before it still undoes.
     QCOMPARE(view.undoStack()->count(), 1);

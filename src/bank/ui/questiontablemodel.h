@@ -34,6 +34,8 @@
 // - A failed write keeps the row's edits and emits errorOccurred() with
 //   SQLite's text; the grid shows that message (leaveRow() and submit() return
 //   false too, but report the error from the signal only, to show it once).
+//   An edit of fields that another program changed since the row was read
+//   fails so too, but drops the row's edits and shows the row as it is now.
 // - A page of rows that cannot be read keeps its rows, which show no text, and
 //   emits readErrorChanged() with SQLite's text once; the rows are read again
 //   when the grid next asks for them, and the first page read after that

@@ -184,7 +184,18 @@ bool QuestionTableModel::writePending(QString *error)
         const ListedQuestion *s = stored(row);
         const std::optional<QuestionChanges> before =
             s ? std::optional(m_pending.valuesIn(s->question)) : std::nullopt;
-        if (!m_bank.updateQuestion(id, m_pending, &text)) {
+        // What the row held when read: an edit saved since by another program
+        // (another teacher on a shared bank) is not overwritten.
+        if (!m_bank.updateQuestion(id, m_pending, &text, before ? &*before : nullptr)) {
+            // Kept, these edits would fail again at every write: the row shows
+            // its new content instead, to be edited anew.
+            if (text == QuestionBank::ChangedElsewhere) {
+                text += QStringLiteral("；表格中已换成它现在的内容。");
+                m_pending = {};
+                m_pendingRow = -1;
+                m_pages.clear();
+                emitRowChanged(row);
+            }
             m_lastError = text;
             if (error)
                 *error = text;

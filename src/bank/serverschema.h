@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+// The bank's tables on a PostgreSQL server: the same tables, fields and
+// groupings as schema.cpp makes in a file, in the server's own terms. A table
+// added to one is added to the other.
+namespace ServerSchema {
+
+// The version in the database's bank_schema table; 0 when it has none (an
+// empty database, or tables made by hand).
+bool readVersion(QSqlDatabase &db, int *version, QString *error);
+
+// Makes the bank in an empty database, completes one made by hand, or
+// upgrades an older one, in one transaction; on failure nothing is changed
+// and *error holds the server's text.
+bool upgrade(QSqlDatabase &db, int fromVersion, QString *error);
+
+} // namespace ServerSchema
