@@ -32,6 +32,15 @@ struct TypeCount
     friend bool operator==(const TypeCount &, const TypeCount &) = default;
 };
 
+// A type's questions not flagged 固定组卷: how many, and their lowest and
+// highest id (first > last when there are none).
+struct CandidateSpan
+{
+    qint64 count = 0;
+    qint64 first = 0;
+    qint64 last = -1;
+};
+
 // One statistics grouping as rows of texts, column names first.
 struct StatisticsTable
 {
@@ -217,6 +226,11 @@ public:
     std::unique_ptr<ReadSnapshot> readSnapshot(QString *error) const;
     // The ids of the questions of a type not flagged 固定组卷, by id.
     std::optional<QList<qint64>> candidateIds(int type, QString *error) const;
+    // For drawing from many candidates without reading all their ids.
+    std::optional<CandidateSpan> candidateSpan(int type, QString *error) const;
+    // Those of ids that are candidates of the type (ids may repeat), in no order.
+    std::optional<QList<qint64>> candidatesAmong(int type, const QList<qint64> &ids,
+                                                 QString *error) const;
     // Every question of a type flagged 固定组卷, by id.
     std::optional<QList<Question>> fixedQuestions(int type, QString *error) const;
     // The questions with these ids, in the order asked; ids that are gone are left out.

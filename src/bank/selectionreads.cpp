@@ -62,6 +62,33 @@ std::optional<QList<qint64>> QuestionBank::candidateIds(int type, QString *error
     return BankSql::readIds(database(), Sql::SelectCandidateIds, {type}, error);
 }
 
+std::optional<CandidateSpan> QuestionBank::candidateSpan(int type, QString *error) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    const bool prepared = query.prepare(Sql::SelectCandidateSpan.toString());
+    for (int i = 0; i < 4; ++i)
+        query.addBindValue(type);
+    if (!prepared || !query.exec() || !query.next()) {
+        setError(error, BankSql::errorText(query.lastError()));
+        return std::nullopt;
+    }
+    CandidateSpan span;
+    if (query.value(0).isNull())
+        return span;
+    span.first = query.value(0).toLongLong();
+    span.last = query.value(1).toLongLong();
+    span.count = query.value(2).toLongLong();
+    return span;
+}
+
+std::optional<QList<qint64>> QuestionBank::candidatesAmong(int type, const QList<qint64> &ids,
+                                                           QString *error) const
+{
+    return BankSql::readIds(database(), Sql::SelectCandidatesAmong, {BankSql::idsAsJson(ids), type},
+                            error);
+}
+
 std::optional<QList<Question>> QuestionBank::fixedQuestions(int type, QString *error) const
 {
     QSqlQuery query(database());

@@ -109,6 +109,17 @@ inline constexpr QStringView SelectFixedOfType =
 inline constexpr QStringView SelectQuestionsByIds =
     u"select " QINGHE_QUESTION_FIELDS u" from json_each(?) as j cross join t on t.id=j.value "
     u"order by j.key";
+// A type's candidates (the type bound four times): the lowest and highest id
+// and how many, the last from the counts rather than from every row.
+inline constexpr QStringView SelectCandidateSpan =
+    u"select (select min(id) from t where 题型=? and 固定组卷=0),"
+    u"(select max(id) from t where 题型=? and 固定组卷=0),"
+    u"(select coalesce(sum(数量),0) from t_counts where 题型=?)-"
+    u"(select count(*) from t indexed by t_fixed where 题型=? and 固定组卷<>0)";
+// A JSON array of ids, then a type: those of the ids that are its candidates.
+inline constexpr QStringView SelectCandidatesAmong =
+    u"select t.id from json_each(?) as j cross join t on t.id=j.value "
+    u"where t.题型=? and t.固定组卷=0";
 // Every question, or those of one type and/or knowledge point (null: any), by id.
 inline constexpr QStringView SelectQuestionsFiltered =
     u"select " QINGHE_QUESTION_FIELDS u" from t where (:type is null or t.题型=:type) "

@@ -88,13 +88,19 @@ bool QuestionSelection::drawQuestions(SectionPlan &section, int count, bool addF
             quotas.append(quota);
     }
     QList<qint64> picked;
-    if (quotas.isEmpty()) {
-        auto ids = m_bank.candidateIds(type, error);
-        if (!ids)
+    if (!quotas.isEmpty()) {
+        if (!drawByQuota(section, count, quotas, &picked, error))
             return false;
-        section.repeats += drawFrom(*ids, count, &picked);
-    } else if (!drawByQuota(section, count, quotas, &picked, error)) {
-        return false;
+    } else {
+        bool probed = false;
+        if (!drawByProbing(type, count, &picked, &probed, error))
+            return false;
+        if (!probed) {
+            auto ids = m_bank.candidateIds(type, error);
+            if (!ids)
+                return false;
+            section.repeats += drawFrom(*ids, count, &picked);
+        }
     }
 
     auto questions = m_bank.questionsByIds(picked, error);
@@ -139,6 +145,59 @@ bool QuestionSelection::drawByQuota(SectionPlan &section, int count, const QList
         return false;
     ids->removeIf([&](qint64 id) { return quotaIds.contains(id); });
     section.repeats += drawFrom(*ids, rest, picked);
+    return true;
+}
+
+bool QuestionSelection::drawByProbing(int type, int count, QList<qint64> *picked, bool *drawn,
+                                      QString *error)
+{
+    // Probing pays only when the candidates are many beside the count (so that
+    // few probes hit one already taken) and not too thinly spread over their
+    // ids; otherwise reading every id is as quick.
+    constexpr qint64 Margin = 4;
+    constexpr qint64 Spread = 8;
+    constexpr int MaxRounds = 16;
+    *drawn = false;
+    if (count < 1)
+        return true;
+    const auto span = m_bank.candidateSpan(type, error);
+    if (!span)
+        return false;
+    const qint64 range = span->last - span->first + 1;
+    // Recent questions are refused like taken ones: they must leave plenty.
+    const qint64 fresh = span->count - m_recentUses.size();
+    if (fresh < Margin * count || span->count * Spread < range)
+        return true;
+
+    QSet<qint64> taken;
+    QList<qint64> chosen;
+    for (int round = 0; round < MaxRounds && chosen.size() < count; ++round) {
+        // Enough probes for one round to find the rest most of the time.
+        const double wanted = double(count - chosen.size());
+        const auto probes = qsizetype(wanted * double(range) / double(span->count) * 1.25) + 8;
+        QList<qint64> ids;
+        ids.reserve(probes);
+        for (qsizetype i = 0; i < probes; ++i)
+            ids.append(span->first + qint64(m_random.bounded(quint64(range))));
+        const auto hits = m_bank.candidatesAmong(type, ids, error);
+        if (!hits)
+            return false;
+        const QSet<qint64> candidates(hits->begin(), hits->end());
+        // Taken in the order drawn: each a uniform pick among those left.
+        for (qint64 id : std::as_const(ids)) {
+            if (chosen.size() == count)
+                break;
+            if (candidates.contains(id) && !m_recentUses.contains(id) && !taken.contains(id)) {
+                taken.insert(id);
+                chosen.append(id);
+            }
+        }
+    }
+    // Only counts that disagree with the rows get here empty-handed.
+    if (chosen.size() < count)
+        return true;
+    picked->append(chosen);
+    *drawn = true;
     return true;
 }
 

@@ -83,6 +83,10 @@ private:
     // The ids of the quotas' points and then of the rest, appended to *picked.
     bool drawByQuota(SectionPlan &section, int count, const QList<Quota> &quotas,
                      QList<qint64> *picked, QString *error);
+    // count candidates of the type drawn uniformly by probing random ids
+    // between the lowest and highest candidate, unless the candidates are too
+    // few or too sparse for it (*drawn false: draw from every id).
+    bool drawByProbing(int type, int count, QList<qint64> *picked, bool *drawn, QString *error);
     // Up to count of ids (which it reorders), recent ones only when needed;
     // gives how many of those it took.
     int drawFrom(QList<qint64> &ids, int count, QList<qint64> *picked);

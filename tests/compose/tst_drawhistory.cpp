@@ -17,6 +17,7 @@ class TestDrawHistory : public QObject
 
 private slots:
     void testRecentPapersAreAvoidedThenLeastRecentRepeat();
+    void testRecentPapersAreAvoidedAmongMany();
     void testWithoutAvoidRecentOrQuotasRecordsChangeNothing();
     void testQuotasDrawFromTheirPoints_data();
     void testQuotasDrawFromTheirPoints();
@@ -98,6 +99,27 @@ void TestDrawHistory::testRecentPapersAreAvoidedThenLeastRecentRepeat()
     const QSet<QString> fourth = stems(composeAndRecord(fixture, 7, &notes));
     QCOMPARE(fourth, second);
     QVERIFY(notes.isEmpty());
+}
+
+void TestDrawHistory::testRecentPapersAreAvoidedAmongMany()
+{
+    // Enough questions that the draw probes ids instead of reading them all.
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QVERIFY(fixture.addMany(2, u"判"_s, 60));
+    fixture.setRandomCounts(0, 0, 4, 0);
+    fixture.set(u"avoidRecent"_s, 3);
+
+    QList<QSet<QString>> papers;
+    for (quint32 seed = 1; seed <= 8; ++seed) {
+        QStringList notes;
+        const QSet<QString> drawn = stems(composeAndRecord(fixture, seed, &notes));
+        QCOMPARE(drawn.size(), 4);
+        QVERIFY(notes.isEmpty());
+        for (qsizetype back = 1; back <= 3 && back <= papers.size(); ++back)
+            QVERIFY(!drawn.intersects(papers[papers.size() - back]));
+        papers << drawn;
+    }
 }
 
 void TestDrawHistory::testWithoutAvoidRecentOrQuotasRecordsChangeNothing()

@@ -22,8 +22,10 @@ private slots:
     void testAllRandomCountsBelowOneGiveNoSection();
     void testSettingsAreReadWhenTheTypeComesUp();
     void testSameSeedSameDrawOtherSeedOtherDraw();
+    void testSeededDrawIsPinned_data();
     void testSeededDrawIsPinned();
     void testDrawIsUniformOverQuestionsAndOrders();
+    void testDrawFromManyIsUniformDespiteGaps();
     void testFailingStatementCarriesTheEngineText();
 
 private:
@@ -234,17 +236,30 @@ void TestSelection::testSameSeedSameDrawOtherSeedOtherDraw()
     QVERIFY(other != first);
 }
 
+void TestSelection::testSeededDrawIsPinned_data()
+{
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("drawn");
+
+    // Few candidates: drawn from all their ids; many: by probing random ids.
+    QTest::newRow("few") << 10 << QStringList{u"单4"_s, u"固定1"_s, u"单10"_s,
+                                              u"单3"_s, u"单7"_s,   u"固定2"_s};
+    QTest::newRow("many") << 40 << QStringList{u"单12"_s, u"单28"_s,  u"单38"_s,
+                                               u"单37"_s, u"固定2"_s, u"固定1"_s};
+}
+
 void TestSelection::testSeededDrawIsPinned()
 {
     // The draw uses QRandomGenerator alone, so every machine and standard
     // library gives these; a change here changes every seeded paper.
+    QFETCH(int, questions);
+    QFETCH(QStringList, drawn);
     ComposeFixture fixture;
     QVERIFY(fixture.isReady());
-    QVERIFY(fixture.addMany(0, u"单"_s, 10));
+    QVERIFY(fixture.addMany(0, u"单"_s, questions));
     QVERIFY(fixture.addMany(0, u"固定"_s, 2, true));
     fixture.setRandomCounts(4, 0, 0, 0);
-    QCOMPARE(stems(selectAll(fixture, 7).at(0)),
-             (QStringList{u"单4"_s, u"固定1"_s, u"单10"_s, u"单3"_s, u"单7"_s, u"固定2"_s}));
+    QCOMPARE(stems(selectAll(fixture, 7).at(0)), drawn);
 }
 
 void TestSelection::testDrawIsUniformOverQuestionsAndOrders()
@@ -269,6 +284,50 @@ void TestSelection::testDrawIsUniformOverQuestionsAndOrders()
     QCOMPARE(orders.size(), 6);
     for (int count : std::as_const(orders))
         QVERIFY(count > 60);
+}
+
+void TestSelection::testDrawFromManyIsUniformDespiteGaps()
+{
+    // Candidates among other types, flagged and deleted rows, so that the ids
+    // around them have gaps of every width: a draw that took the next
+    // candidate after a random id would favour those after wide gaps.
+    ComposeFixture fixture;
+    QVERIFY(fixture.isReady());
+    QSet<QString> candidates;
+    for (int i = 1; i <= 150; ++i) {
+        const QString stem = u"题"_s + QString::number(i);
+        const bool other = i % 3 == 0 || (i > 60 && i < 75);
+        const bool fixed = i % 11 == 0;
+        QVERIFY(fixture.add(other ? 1 : 0, stem, {}, fixed));
+        if (i % 7 == 0 || i % 13 == 0) {
+            QString error;
+            QVERIFY2(fixture.bank().deleteQuestion(i, &error), qPrintable(error));
+        } else if (!other && !fixed) {
+            candidates.insert(stem);
+        }
+    }
+    fixture.setRandomCounts(3, 0, 0, 0);
+
+    constexpr int Draws = 1500;
+    QRandomGenerator random(5);
+    QHash<QString, int> picked;
+    for (int draw = 0; draw < Draws; ++draw) {
+        QStringList held = stems(selectAll(fixture, random).at(0));
+        // Every flagged question of the type that is still there, and three others.
+        held.removeIf([](const QString &stem) { return stem.mid(1).toInt() % 11 == 0; });
+        QCOMPARE(held.size(), 3);
+        QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), 3);
+        for (const QString &stem : std::as_const(held))
+            picked[stem]++;
+    }
+    QCOMPARE(QSet<QString>(picked.keyBegin(), picked.keyEnd()), candidates);
+    const double expected = 3.0 * Draws / double(candidates.size());
+    for (auto it = picked.cbegin(); it != picked.cend(); ++it) {
+        QVERIFY2(it.value() > expected * 0.55 && it.value() < expected * 1.45,
+                 qPrintable(u"%1 drawn %2 times, about %3 expected"_s.arg(it.key())
+                                .arg(it.value())
+                                .arg(expected)));
+    }
 }
 
 void TestSelection::testFailingStatementCarriesTheEngineText()
