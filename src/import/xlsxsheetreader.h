@@ -3,6 +3,7 @@
 #include "bank/richtext.h"
 #include "import/xlsxruns.h"
 #include "import/xmlparser.h"
+#include "import/xmlscanner.h"
 #include "import/ziparchive.h"
 
 #include <memory>
@@ -53,6 +54,9 @@ private:
     // Opens the part and reads up to its root element, which must be a worksheet.
     bool start(QString *error);
     bool restart(QString *error);
+    // Reads on until the next row or the end. The scanner reads while it can;
+    // once it gives up, expat reads the part again up to the rows already read.
+    XmlParser::Status step(QString *error);
     void startRow(const char **attributes);
     void endRow();
     void startCell(const char **attributes);
@@ -61,6 +65,8 @@ private:
     qint64 m_index;
     std::unique_ptr<ZipArchive::Entry> m_entry;
     XmlParser m_parser;
+    XmlScanner m_scanner;
+    bool m_scanning = true;
 
     RawRow m_current; // the last row read
     std::vector<RawRow> m_pinned;
