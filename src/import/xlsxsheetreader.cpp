@@ -44,7 +44,7 @@ SheetReader::SheetReader(ZipArchive &zip, qint64 index, const QString &partName)
 
 bool SheetReader::open(QString *error)
 {
-    return m_zip.checkEntry(m_index, error) && start(error);
+    return start(error);
 }
 
 bool SheetReader::start(QString *error)

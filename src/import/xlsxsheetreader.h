@@ -39,8 +39,9 @@ class SheetReader : public XmlHandler
 public:
     SheetReader(ZipArchive &zip, qint64 index, const QString &partName);
 
-    // Reads the part once to its end, so that a damaged one (its CRC tells) fails
-    // here and not after some of its rows were taken, then starts the stream.
+    // Starts the stream. The part's CRC is the caller's to check first
+    // (ZipArchive::checkEntry), so that a damaged part fails before any of its
+    // rows were taken.
     bool open(QString *error);
     // The row, or nullptr when it has no cells; false with *error when the sheet
     // is broken before it.
