@@ -174,9 +174,11 @@ public:
     // (an empty text and an unset field count as equal): an undo must not
     // overwrite what was changed meanwhile some other way, nor an edit what
     // another teacher saved since the row was read. The message then says so
-    // (ChangedElsewhere).
+    // (ChangedElsewhere). With rich, the question's formatting and pictures
+    // are replaced by it in the same write.
     bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error,
-                        const QuestionChanges *expected = nullptr);
+                        const QuestionChanges *expected = nullptr,
+                        const QuestionRich *rich = nullptr);
     // A question that is not there is no failure; deleted, when given, then
     // keeps its id 0, else it receives every field of the removed row.
     bool deleteQuestion(qint64 id, QString *error, Question *deleted = nullptr);
