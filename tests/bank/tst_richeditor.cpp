@@ -56,6 +56,7 @@ private slots:
     void testSaveIsOneUndoStep();
     void testGridEditCarriesTheFormatting_data();
     void testGridEditCarriesTheFormatting();
+    void testUndoRefusedWhenChangedElsewhere();
 
 private:
     QuestionEditor *openEditor();
@@ -302,6 +303,34 @@ void TestRichEditor::testGridEditCarriesTheFormatting()
     m_model->redo();
     QCOMPARE(m_model->data(stem).toString(), text);
     QCOMPARE(stored(), expected);
+}
+
+void TestRichEditor::testUndoRefusedWhenChangedElsewhere()
+{
+    // A grid edit whose text another program changed since: undo is refused
+    // as a whole, the runs stay those of the edit.
+    QVERIFY(m_model->setData(m_model->index(0, QuestionTableModel::Stem), u"H2O 就是水"_s));
+    QVERIFY(m_model->submit());
+    const QuestionRich edited = stored();
+    QVERIFY(runOnBank(m_bank->path(), u"update t set 题干='别人改的'"_s));
+    m_model->undo();
+    QVERIFY(m_model->lastError().startsWith(u"无法撤销："_s));
+    QCOMPARE(stored(), edited);
+
+    // Formatting saved alone, the question deleted elsewhere: the undo leaves
+    // no runs or pictures behind for a question that is not there.
+    QuestionEditor *editor = openEditor();
+    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
+    stem->setFocus();
+    stem->selectAll();
+    editor->findChild<QToolButton *>(u"italic"_s)->click();
+    editor->accept();
+    QVERIFY(stored().fields[u"题干"_s].runs.first().italic);
+    QVERIFY(runOnBank(m_bank->path(), u"delete from t"_s));
+    m_model->undo();
+    QVERIFY(m_model->lastError().contains(u"已不在题库中"_s));
+    QCOMPARE(peek(m_bank->path(), u"select count(*) from t_runs"_s).toInt(), 0);
+    QCOMPARE(peek(m_bank->path(), u"select count(*) from t_pictures"_s).toInt(), 0);
 }
 
 QTEST_MAIN(TestRichEditor)
