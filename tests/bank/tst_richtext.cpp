@@ -1,4 +1,5 @@
 #include "bank/bankfixture.h"
+#include "bank/enginebank.h"
 #include "bank/picturedata.h"
 #include "bank/richtext.h"
 
@@ -49,6 +50,8 @@ private slots:
     void testSniff_data();
     void testSniff();
     void testStoreReplaceAndDelete();
+    void testTextAndFormattingChangeInOneWrite_data() { engineRows(); }
+    void testTextAndFormattingChangeInOneWrite();
 };
 
 void TestRichText::testSplitRunsKeepsFormatsAcrossSeparators_data()
@@ -220,6 +223,40 @@ void TestRichText::testStoreReplaceAndDelete()
                  .toInt(),
              0);
     QCOMPARE(f.bank().richContent({second}, &error)->value(second).fields.size(), 2);
+}
+
+void TestRichText::testTextAndFormattingChangeInOneWrite()
+{
+    QINGHE_ENGINE_BANK(f);
+    QString error;
+    const qint64 id = f.add(0, u"甲乙"_s);
+    QuestionRich before;
+    before.fields[u"题干"_s].runs = {run(u"甲"_s, true), run(u"乙"_s)};
+    before.fields[u"题干"_s].pictures = {picture(Gif)};
+    QVERIFY2(f.bank().appendRich(id, before, &error), qPrintable(error));
+    QuestionRich after;
+    after.fields[u"题干"_s].runs = {run(u"甲"_s, true), run(u"丙"_s)};
+    QuestionChanges text;
+    text.题干 = u"甲丙"_s;
+    const auto richNow = [&] { return f.bank().richContent({id}, &error)->value(id); };
+
+    // The text is not what the writer read: neither part is written.
+    QuestionChanges wrong;
+    wrong.题干 = u"别的"_s;
+    QVERIFY(!f.bank().updateQuestion(id, text, &error, &wrong, &after));
+    QCOMPARE(error, QuestionBank::ChangedElsewhere);
+    QCOMPARE(richNow(), before);
+    QuestionChanges read;
+    read.题干 = u"甲乙"_s;
+    QVERIFY2(f.bank().updateQuestion(id, text, &error, &read, &after), qPrintable(error));
+    QCOMPARE(richNow(), after);
+    QCOMPARE(f.bank().questions(std::nullopt, std::nullopt, &error)->first().题干, u"甲丙"_s);
+
+    // Formatting alone, of a question that is gone, is refused.
+    QVERIFY(f.bank().deleteQuestion(id, &error));
+    QVERIFY(!f.bank().updateQuestion(id, {}, &error, nullptr, &before));
+    QVERIFY2(error.contains(u"已不在题库中"_s), qPrintable(error));
+    QVERIFY(f.bank().richContent({id}, &error)->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRichText)
