@@ -107,20 +107,6 @@ const std::initializer_list<QStringView> Derived{
     u"width integer not null,height integer not null,cx bigint not null,cy bigint not null,"
     u"bytes bytea not null)",
     u"create index if not exists t_pictures_question on t_pictures (qid,field,position)",
-    // Recorded papers' formatting and pictures as printed (pictures once per paper).
-    u"create table if not exists paper_runs ("
-    u"paper_id bigint not null,version integer not null,section integer not null,"
-    u"position integer not null,field text not null,runs text not null,"
-    u"primary key (paper_id,version,section,position,field))",
-    u"create table if not exists paper_media ("
-    u"paper_id bigint not null,number integer not null,type text not null,"
-    u"width integer not null,height integer not null,bytes bytea not null,"
-    u"primary key (paper_id,number))",
-    u"create table if not exists paper_pictures ("
-    u"paper_id bigint not null,version integer not null,section integer not null,"
-    u"position integer not null,field text not null,ordinal integer not null,"
-    u"media integer not null,cx bigint not null,cy bigint not null,"
-    u"primary key (paper_id,version,section,position,field,ordinal))",
     u"create or replace function t_rich_delete() returns trigger language plpgsql as $$ "
     u"begin delete from t_runs where qid=old.id; delete from t_pictures where qid=old.id; "
     u"return null; end $$",
