@@ -103,8 +103,15 @@ bool QuestionTableModel::changeStored(qint64 id, const QuestionChanges &to,
                                       const std::optional<QuestionRich> &rich, const QString &what)
 {
     QString text;
-    if (!m_bank.updateQuestion(id, to, &text, &expected, rich ? &*rich : nullptr))
+    if (!m_bank.updateQuestion(id, to, &text, &expected, rich ? &*rich : nullptr)) {
+        // Another teacher's change: the row shows it, read again.
+        if (text == QuestionBank::ChangedElsewhere) {
+            m_pages.clear();
+            if (const int row = rowOfId(id); row >= 0)
+                emitRowChanged(row);
+        }
         return failed(what + text);
+    }
     updateCached(id, to);
     if (rich)
         m_pages.clear(); // the grid's markers are read with the pages
