@@ -103,6 +103,18 @@ struct RichLayout
     QList<XlsxPicture> pictures;
 };
 
+const QStringList PictureTypes{u"png"_s, u"jpeg"_s, u"gif"_s, u"bmp"_s};
+
+// A picture's shown size in EMU, within what a picture can be.
+qint64 shownSize(qint64 emu, int pixels)
+{
+    constexpr qint64 Largest = qint64(PictureData::MaxSide) * PictureData::EmuPerPixel;
+    if (emu > 0)
+        return std::min(emu, Largest);
+    return std::clamp<qint64>(qint64(pixels) * PictureData::EmuPerPixel, PictureData::EmuPerPixel,
+                              Largest);
+}
+
 // The pictures' bytes, read again as the package is written; a question's
 // pictures are written one after another, so its last one read is kept.
 class PictureReader
@@ -154,12 +166,16 @@ void placePictures(const std::shared_ptr<PictureReader> &read, const Question &q
         const int to = column >= ColumnOptions && !options ? ColumnStem : column;
         for (qsizetype i = 0; i < found->pictures.size(); ++i) {
             Picture &picture = found->pictures[i];
+            // Left out, as another program may have stored it: a type that
+            // cannot name a part of the package.
+            if (!PictureTypes.contains(picture.type))
+                continue;
             XlsxPicture p;
             p.row = row;
             p.column = to;
             p.offset = std::min(placed[to]++, MaxCascade) * CascadeStep * PictureData::EmuPerPixel;
-            p.cx = picture.cx > 0 ? picture.cx : picture.width * PictureData::EmuPerPixel;
-            p.cy = picture.cy > 0 ? picture.cy : picture.height * PictureData::EmuPerPixel;
+            p.cx = shownSize(picture.cx, picture.width);
+            p.cy = shownSize(picture.cy, picture.height);
             p.type = picture.type;
             p.bytes = [read, id = q.id, field, i](QString *error) -> std::optional<QByteArray> {
                 const QuestionRich *rich = read->of(id, error);
