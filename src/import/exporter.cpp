@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -102,10 +103,54 @@ struct RichLayout
     QList<XlsxPicture> pictures;
 };
 
+const QStringList PictureTypes{u"png"_s, u"jpeg"_s, u"gif"_s, u"bmp"_s};
+
+// A picture's shown size in EMU, within what a picture can be.
+qint64 shownSize(qint64 emu, int pixels)
+{
+    constexpr qint64 Largest = qint64(PictureData::MaxSide) * PictureData::EmuPerPixel;
+    if (emu > 0)
+        return std::min(emu, Largest);
+    return std::clamp<qint64>(qint64(pixels) * PictureData::EmuPerPixel, PictureData::EmuPerPixel,
+                              Largest);
+}
+
+// The pictures' bytes, read again as the package is written; a question's
+// pictures are written one after another, so its last one read is kept.
+class PictureReader
+{
+public:
+    explicit PictureReader(const QuestionBank &bank)
+        : m_bank(bank)
+    {
+    }
+
+    const QuestionRich *of(qint64 id, QString *error)
+    {
+        if (id != m_id) {
+            QString why;
+            auto rich = m_bank.richContent({id}, &why);
+            if (!rich) {
+                *error = u"读取题库失败："_s + why;
+                m_id = -1;
+                return nullptr;
+            }
+            m_rich = rich->value(id);
+            m_id = id;
+        }
+        return &m_rich;
+    }
+
+private:
+    const QuestionBank &m_bank;
+    qint64 m_id = -1;
+    QuestionRich m_rich;
+};
+
 // The question's pictures by the column of their field; those of options
 // without their own columns go to the stem's.
-void placePictures(const QuestionBank &bank, const Question &q, int row, QuestionRich &rich,
-                   QList<XlsxPicture> *pictures)
+void placePictures(const std::shared_ptr<PictureReader> &read, const Question &q, int row,
+                   QuestionRich &rich, QList<XlsxPicture> *pictures)
 {
     static const std::array<int, 9> columns{
         ColumnStem,        ColumnAnswer,      ColumnNote,
@@ -121,25 +166,24 @@ void placePictures(const QuestionBank &bank, const Question &q, int row, Questio
         const int to = column >= ColumnOptions && !options ? ColumnStem : column;
         for (qsizetype i = 0; i < found->pictures.size(); ++i) {
             Picture &picture = found->pictures[i];
+            // Left out, as another program may have stored it: a type that
+            // cannot name a part of the package.
+            if (!PictureTypes.contains(picture.type))
+                continue;
             XlsxPicture p;
             p.row = row;
             p.column = to;
             p.offset = std::min(placed[to]++, MaxCascade) * CascadeStep * PictureData::EmuPerPixel;
-            p.cx = picture.cx > 0 ? picture.cx : picture.width * PictureData::EmuPerPixel;
-            p.cy = picture.cy > 0 ? picture.cy : picture.height * PictureData::EmuPerPixel;
+            p.cx = shownSize(picture.cx, picture.width);
+            p.cy = shownSize(picture.cy, picture.height);
             p.type = picture.type;
-            p.bytes = [&bank, id = q.id, field, i](QString *error) -> std::optional<QByteArray> {
-                QString why;
-                const auto rich = bank.richContent({id}, &why);
-                if (!rich) {
-                    *error = u"读取题库失败："_s + why;
-                    return std::nullopt;
-                }
-                const QList<Picture> pictures = rich->value(id).picturesFor(field);
-                if (i >= pictures.size()) {
+            p.bytes = [read, id = q.id, field, i](QString *error) -> std::optional<QByteArray> {
+                const QuestionRich *rich = read->of(id, error);
+                const QList<Picture> pictures = rich ? rich->picturesFor(field) : QList<Picture>();
+                if (rich && i >= pictures.size())
                     *error = u"读取题库失败：导出时题目的图片被改动了。"_s;
+                if (!rich || i >= pictures.size())
                     return std::nullopt;
-                }
                 return pictures[i].bytes;
             };
             pictures->append(std::move(p));
@@ -152,6 +196,7 @@ std::optional<RichLayout> richLayout(const QuestionBank &bank, const QList<Quest
                                      QString *error)
 {
     RichLayout layout;
+    const auto read = std::make_shared<PictureReader>(bank);
     for (qsizetype from = 0; from < questions.size(); from += RichChunk) {
         QList<qint64> ids;
         const qsizetype to = std::min(from + RichChunk, questions.size());
@@ -165,7 +210,7 @@ std::optional<RichLayout> richLayout(const QuestionBank &bank, const QList<Quest
             if (found == chunk->end())
                 continue;
             // The sheet's row from 0: the headings are row 0.
-            placePictures(bank, questions[i], int(i + 1), *found, &layout.pictures);
+            placePictures(read, questions[i], int(i + 1), *found, &layout.pictures);
             layout.rich.insert(found.key(), std::move(*found));
             chunk->erase(found);
         }

@@ -22,8 +22,8 @@ namespace {
 constexpr zip_uint32_t CompressionLevel = 1;
 
 // The sheet goes to libzip in pieces of about this size, a few at most waiting.
-constexpr std::size_t PieceBytes = 512 * 1024;
-constexpr std::size_t MaxWaitingPieces = 4;
+constexpr std::size_t PieceBytes = 256 * 1024;
+constexpr std::size_t MaxWaitingPieces = 2;
 
 // The default cell (64 by 20 pixels) in EMU, to find the cell a picture ends in.
 constexpr qint64 CellWidth = 64 * PictureData::EmuPerPixel;
@@ -284,7 +284,11 @@ zip_int64_t pull(void *userdata, void *data, zip_uint64_t length, zip_source_cmd
         auto *stat = static_cast<zip_stat_t *>(data);
         zip_stat_init(stat);
         stat->mtime = s->mtime;
-        stat->valid |= ZIP_STAT_MTIME;
+        // The size is not known before the end. Any size below 4 GB makes
+        // libzip write the entry's header without Zip64 fields, as spreadsheet
+        // programs write theirs; it counts the true size as it writes.
+        stat->size = 0;
+        stat->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:

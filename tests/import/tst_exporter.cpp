@@ -60,6 +60,7 @@ private slots:
     void testExportsOnlyTheChosenTypeAndPoint();
     void testATextTooLongForACellLeavesTheFileAlone();
     void testMoreThanTwoTrueFalseAnswersAreNamedInAWarning();
+    void testAFolderThatCannotBeWrittenFailsWithTheZipText();
 
 private:
     QList<Question> roundTrip(const QList<Question> &questions, ExportResult *exported);
@@ -234,6 +235,24 @@ void TestExporter::testMoreThanTwoTrueFalseAnswersAreNamedInAWarning()
     QCOMPARE(back[0].答案, u"错"_s);
     QCOMPARE(back[1].答案, u"对"_s);
     QCOMPARE(back[3].答案, u"对"_s);
+}
+
+void TestExporter::testAFolderThatCannotBeWrittenFailsWithTheZipText()
+{
+    // Rows enough for the sheet to be made in several pieces, which then wait
+    // for a package that fails before it reads any.
+    const QString path = m_dir->filePath(u"bank.mdb"_s);
+    QString error;
+    QuestionBank bank;
+    QVERIFY(QuestionBank::create(path, &error) && bank.open(path, &error));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(bank.appendQuestion(question(3, QString(3000, u'长'), u"答"_s), &error));
+    const QString file = m_dir->filePath(u"missing/bank.xlsx"_s);
+    const ExportResult result = exportWorkbook(bank, file);
+    QVERIFY(!result.ok);
+    const QString head = u"写入 %1 失败："_s.arg(QDir::toNativeSeparators(file));
+    QVERIFY2(result.error.startsWith(head) && result.error.size() > head.size(),
+             qPrintable(result.error));
 }
 
 QTEST_GUILESS_MAIN(TestExporter)
