@@ -221,6 +221,10 @@ public:
     // with a search text only those where some shown text contains it (% and
     // _ are plain characters).
     std::optional<QList<qint64>> listedIds(const QString &searchText, QString *error) const;
+    // Tells whether the bank may have changed since an earlier call: the same
+    // value means no write since, by this connection or another. nullopt when
+    // the engine cannot tell (a server).
+    std::optional<std::pair<qint64, qint64>> changeStamp() const;
     // For the find dialog: by id, the questions whose texts (those of the
     // grid, the type's name too) may contain text in any case, found through
     // the search index; some may not. nullopt when the index cannot narrow

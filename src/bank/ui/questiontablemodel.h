@@ -228,6 +228,10 @@ private:
     bool m_open = false;
     QString m_searchText;
     QList<qint64> m_ids;
+    // Every listed id as last read, kept while the bank is unchanged, so that
+    // clearing a search does not read a large bank's ids again.
+    QList<qint64> m_allIds;
+    std::optional<std::pair<qint64, qint64>> m_allIdsStamp;
     int m_newRow = -1;
     int m_pendingRow = -1;
     QuestionChanges m_pending;
