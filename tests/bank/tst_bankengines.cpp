@@ -441,10 +441,29 @@ void TestBankEngines::appendingIsAllOrNothing()
              (QList<QStringList>{{QStringLiteral("代数"), QStringLiteral("1")},
                                  {QStringLiteral("几何"), QStringLiteral("3")}}));
     QCOMPARE(*bank.countFixedPerType(&error), (QList<TypeCount>{{1, 1}}));
-    // Later writes go on as usual.
+    // Later writes go on as usual, with the ids a file would give them: the
+    // rolled-back appends left none unused.
     const qint64 later = b.add(1, QStringLiteral("后来的题"));
+    QCOMPARE(later, 5);
     QCOMPARE(bank.candidateIds(1, &error)->last(), later);
     QCOMPARE(bank.listedIds(QStringLiteral("后来的"), &error)->size(), 1);
+
+    // Enough rows for several of the server's batches, each id given at once.
+    QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+    QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+    QList<qint64> ids;
+    for (int i = 0; i < 2100; ++i)
+        ids << b.add(2, QStringLiteral("批量%1").arg(i));
+    QVERIFY2(bank.endAppending(&error), qPrintable(error));
+    QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+    QCOMPARE(ids.first(), later + 1);
+    QCOMPARE(ids.last(), later + 2100);
+    const auto stored = bank.questionsByIds({ids[0], ids[999], ids[1000], ids[2099]}, &error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(stems(*stored),
+             (QStringList{QStringLiteral("2:批量0::0"), QStringLiteral("2:批量999::0"),
+                          QStringLiteral("2:批量1000::0"), QStringLiteral("2:批量2099::0")}));
+    QCOMPARE(b.add(0, QStringLiteral("最后")), later + 2101);
 }
 
 // What the compose's draw by random ids asks: the same answers on both
