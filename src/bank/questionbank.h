@@ -310,6 +310,9 @@ private:
     bool appendToServerBatch(const Question &q, QString *error, qint64 *newId);
     bool writeServerBatch(QString *error);
     bool endServerBatch(QString *error, bool keep);
+    // Whether the counts' trigger leaves inserted rows to the batches, until
+    // the transaction ends.
+    bool setAppending(bool on, QString *error);
     bool updateRow(qint64 id, const QuestionChanges &changes, QString *error,
                    const QuestionChanges *expected);
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;

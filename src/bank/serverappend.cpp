@@ -34,6 +34,8 @@ bool QuestionBank::beginServerBatch(QString *error)
     // A table made by hand without a sequence gets its rows one by one.
     if (q.value(0).isNull())
         return true;
+    if (!setAppending(true, error))
+        return false;
     auto batch = std::make_unique<ServerBatch>();
     batch->sequence = q.value(0).toString();
     batch->lastBefore = q.value(1);
@@ -114,5 +116,16 @@ bool QuestionBank::endServerBatch(QString *error, bool keep)
     back.addBindValue(used ? batch->lastUsed
                            : (wasCalled ? batch->lastBefore.toLongLong() : batch->start));
     back.addBindValue(used || wasCalled);
-    return back.exec() || failed(error, back.lastError());
+    if (!back.exec())
+        return failed(error, back.lastError());
+    return !keep || setAppending(false, error);
+}
+
+bool QuestionBank::setAppending(bool on, QString *error)
+{
+    QSqlQuery q(database());
+    if (!q.prepare(ServerSql::SetAppending.toString()))
+        return failed(error, q.lastError());
+    q.addBindValue(on ? QStringLiteral("on") : QStringLiteral("off"));
+    return q.exec() || failed(error, q.lastError());
 }

@@ -72,13 +72,18 @@ inline constexpr QStringView TakeIds =
     u"select nextval(cast($1 as regclass)) from generate_series(1,$2)";
 // $1 the sequence, $2 its value, $3 whether that value was taken.
 inline constexpr QStringView SetSequence = u"select setval(cast($1 as regclass),$2,$3)";
-// $1 is a JSON array of rows, each with every field of t under a short name.
+// While on, the counts' trigger leaves inserted rows to AppendQuestions.
+inline constexpr QStringView SetAppending = u"select set_config('qinghe.appending',$1,true)";
+// $1 is a JSON array of rows, each with every field of t under a short name;
+// their counts are added per batch.
 inline constexpr QStringView AppendQuestions =
-    u"insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
+    u"with added as (insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"select id,n,s,a,b,c,d,e,f,ans,fixed,point,qtype,why,src "
     u"from jsonb_to_recordset(cast($1 as jsonb)) as r(id bigint,n text,s text,a text,b text,"
     u"c text,d text,e text,f text,ans text,fixed integer,point text,qtype integer,why text,"
-    u"src text)";
+    u"src text) returning 题型,知识点) "
+    u"insert into t_counts select coalesce(题型,-1),coalesce(知识点,''),count(*) from added "
+    u"group by 1,2 on conflict (知识点,题型) do update set 数量=t_counts.数量+excluded.数量";
 
 // --- Reads for a paper ---
 inline constexpr QStringView SelectQuestionsByIds =

@@ -1,5 +1,6 @@
 // The bank's behaviour on both engines: a file and a PostgreSQL server.
 
+#include "bankfixture.h"
 #include "enginebank.h"
 
 #include <QSqlDatabase>
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -60,6 +63,7 @@ private slots:
     void candidatesByProbing();
     void recordedPaperKeepsPictures_data() { engineRows(); }
     void recordedPaperKeepsPictures();
+    void serverBankOfAnEarlierBuildIsCompleted();
     void snapshotHoldsAgainstWriters_data() { engineRows(); }
     void snapshotHoldsAgainstWriters();
 };
@@ -537,6 +541,37 @@ void TestBankEngines::recordedPaperKeepsPictures()
     QCOMPARE(read->questions[1].rich, r.rich);
     QVERIFY2(bank.deletePaper(paperId, &error), qPrintable(error));
     QVERIFY(!bank.paperRecord(paperId, &error));
+}
+
+// A server's bank made by an earlier build of the same version lacks the
+// records' picture tables and counts every appended row itself: opening it
+// completes it, so that an import neither fails nor counts its rows twice.
+void TestBankEngines::serverBankOfAnEarlierBuildIsCompleted()
+{
+    QINGHE_NEW_PG_DATABASE(location);
+    QString error;
+    QVERIFY2(QuestionBank::create(location, &error), qPrintable(error));
+    const QString older =
+        u"create or replace function t_counts_change() returns trigger language plpgsql as $$ "
+        u"begin if tg_op in ('UPDATE','DELETE') then update t_counts set 数量=数量-1 where "
+        u"知识点=coalesce(old.知识点,'') and 题型=coalesce(old.题型,-1); end if; "
+        u"if tg_op in ('UPDATE','INSERT') then insert into t_counts values "
+        u"(coalesce(new.题型,-1),coalesce(new.知识点,''),1) on conflict (知识点,题型) do update "
+        u"set 数量=t_counts.数量+1; end if; return null; end $$"_s;
+    for (const QString &statement : {older, u"drop table paper_pictures"_s})
+        QVERIFY2(runOnBank(location, statement, &error), qPrintable(error));
+
+    QuestionBank bank;
+    QVERIFY2(bank.open(location, &error), qPrintable(error));
+    QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+    QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+    Question q;
+    q.题干 = u"导入"_s;
+    QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
+    QVERIFY2(bank.endAppending(&error), qPrintable(error));
+    QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+    QCOMPARE(*bank.countAllPerType(&error), (QList<TypeCount>{{q.题型, 1}}));
+    QVERIFY(peek(location, u"select to_regclass('paper_pictures') is not null"_s).toBool());
 }
 
 // A paper's reads see one state of the bank while another program writes.
