@@ -165,8 +165,10 @@ public:
     bool appendQuestion(const Question &q, QString *error, qint64 *newId = nullptr);
     // Many appends inside the caller's transaction: between the two, the
     // search index and the counts leave the new rows out, and endAppending
-    // adds them all at once (far quicker than row by row). A rollback before
-    // endAppending leaves both as they were.
+    // adds them all at once (far quicker than row by row); on a server the
+    // rows themselves are written in batches, the last by endAppending, and a
+    // failed batch fails the append that sent it. A rollback before
+    // endAppending leaves all as it was.
     bool beginAppending(QString *error);
     bool endAppending(QString *error);
     // Writes the changed fields; fails when the question is no longer there.
@@ -316,6 +318,17 @@ private:
     bool allOrNothing(const Sql::Savepoint *savepoint, QString *error,
                       const std::function<bool()> &change);
     bool appendOnServer(const Question &q, QString *error, qint64 *newId);
+    // The server's batches of appends (serverappend.cpp); endServerBatch
+    // writes nothing: what is kept is written first, and keep false gives
+    // every id taken back before a rollback.
+    struct ServerBatch;
+    bool beginServerBatch(QString *error);
+    bool appendToServerBatch(const Question &q, QString *error, qint64 *newId);
+    bool writeServerBatch(QString *error);
+    bool endServerBatch(QString *error, bool keep);
+    // Whether the counts' trigger leaves inserted rows to the batches, until
+    // the transaction ends.
+    bool setAppending(bool on, QString *error);
     bool updateRow(qint64 id, const QuestionChanges &changes, QString *error,
                    const QuestionChanges *expected);
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
@@ -335,6 +348,8 @@ private:
     // A transaction begun by beginTransaction is open (a server's savepoints need one).
     bool m_inTransaction = false;
     std::unique_ptr<QSqlQuery> m_serverAppend;
+    // Between beginAppending and endAppending on a server with an id sequence.
+    std::unique_ptr<ServerBatch> m_serverBatch;
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
     int m_failureCode = 0;

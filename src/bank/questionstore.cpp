@@ -122,6 +122,8 @@ bool QuestionBank::appendOnServer(const Question &q, QString *error, qint64 *new
 
 bool QuestionBank::appendQuestion(const Question &question, QString *error, qint64 *newId)
 {
+    if (m_serverBatch)
+        return appendToServerBatch(question, error, newId);
     if (m_server)
         return allOrNothing(nullptr, error, [&] { return appendOnServer(question, error, newId); });
     // Bound straight through SQLite: through QSqlQuery the binding alone takes
@@ -175,9 +177,9 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
 bool QuestionBank::beginAppending(QString *error)
 {
     // A server keeps the counts and the trigram index row by row, inside the
-    // import's transaction: nothing to set aside.
+    // import's transaction; its rows go in batches.
     if (m_server)
-        return true;
+        return !m_inTransaction || beginServerBatch(error);
     QSqlQuery q(database());
     if (!q.exec(Sql::LastQuestionId.toString()) || !q.next())
         return failed(error, q.lastError());
@@ -193,6 +195,8 @@ bool QuestionBank::beginAppending(QString *error)
 
 bool QuestionBank::endAppending(QString *error)
 {
+    if (m_serverBatch)
+        return writeServerBatch(error) && endServerBatch(error, true);
     if (m_appendedAfter < 0)
         return true;
     const qint64 after = std::exchange(m_appendedAfter, -1);

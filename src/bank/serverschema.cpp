@@ -40,8 +40,14 @@ const std::initializer_list<QStringView> Derived{
     u"((" QINGHE_SERVER_SEARCH_TEXT u") gin_trgm_ops)",
     u"create table if not exists t_counts (题型 integer not null,知识点 text not null,"
     u"数量 integer not null,primary key (知识点,题型))",
+    // An import's batches count their rows at once (serverappend.cpp): row
+    // by row, a hundred thousand updates of the same few counts in one
+    // transaction would leave each a chain of versions to walk.
     u"create or replace function t_counts_change() returns trigger language plpgsql as $$ "
     u"begin "
+    u"if tg_op='INSERT' and current_setting('qinghe.appending',true)='on' then "
+    u"return null; "
+    u"end if; "
     u"if tg_op in ('UPDATE','DELETE') then "
     u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and "
     u"题型=coalesce(old.题型,-1); "
@@ -128,9 +134,11 @@ const std::initializer_list<QStringView> Derived{
 };
 
 constexpr QStringView HasVersionTable = u"select to_regclass('bank_schema') is not null";
-// The last table Derived makes: a bank without it was made by an earlier
-// build of the same version, and is completed as an older one.
-constexpr QStringView HasLastTable = u"select to_regclass('paper_pictures') is not null";
+// Whether Derived's latest additions are there: a bank without them was made
+// by an earlier build of the same version, and is completed as an older one.
+constexpr QStringView HasLatestDerived =
+    u"select to_regclass('paper_pictures') is not null and exists (select 1 from pg_proc "
+    u"where proname='t_counts_change' and prosrc like '%qinghe.appending%')";
 constexpr QStringView ReadVersion = u"select coalesce(max(version),0) from bank_schema";
 constexpr QStringView HasCounts = u"select to_regclass('t_counts') is not null";
 constexpr QStringView FillCounts =
@@ -174,7 +182,7 @@ bool ServerSchema::readVersion(QSqlDatabase &db, int *version, QString *error)
         return false;
     *version = value.toInt();
     if (*version == Schema::CurrentVersion) {
-        if (!yields(query, HasLastTable, &value, error))
+        if (!yields(query, HasLatestDerived, &value, error))
             return false;
         if (!value.toBool())
             *version = Schema::CurrentVersion - 1;

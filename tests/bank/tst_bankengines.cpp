@@ -1,5 +1,6 @@
 // The bank's behaviour on both engines: a file and a PostgreSQL server.
 
+#include "bankfixture.h"
 #include "enginebank.h"
 
 #include <QSqlDatabase>
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -60,6 +63,7 @@ private slots:
     void candidatesByProbing();
     void recordedPaperKeepsPictures_data() { engineRows(); }
     void recordedPaperKeepsPictures();
+    void serverBankOfAnEarlierBuildIsCompleted();
     void snapshotHoldsAgainstWriters_data() { engineRows(); }
     void snapshotHoldsAgainstWriters();
 };
@@ -441,10 +445,29 @@ void TestBankEngines::appendingIsAllOrNothing()
              (QList<QStringList>{{QStringLiteral("代数"), QStringLiteral("1")},
                                  {QStringLiteral("几何"), QStringLiteral("3")}}));
     QCOMPARE(*bank.countFixedPerType(&error), (QList<TypeCount>{{1, 1}}));
-    // Later writes go on as usual.
+    // Later writes go on as usual, with the ids a file would give them: the
+    // rolled-back appends left none unused.
     const qint64 later = b.add(1, QStringLiteral("后来的题"));
+    QCOMPARE(later, 5);
     QCOMPARE(bank.candidateIds(1, &error)->last(), later);
     QCOMPARE(bank.listedIds(QStringLiteral("后来的"), &error)->size(), 1);
+
+    // Enough rows for several of the server's batches, each id given at once.
+    QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+    QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+    QList<qint64> ids;
+    for (int i = 0; i < 2100; ++i)
+        ids << b.add(2, QStringLiteral("批量%1").arg(i));
+    QVERIFY2(bank.endAppending(&error), qPrintable(error));
+    QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+    QCOMPARE(ids.first(), later + 1);
+    QCOMPARE(ids.last(), later + 2100);
+    const auto stored = bank.questionsByIds({ids[0], ids[999], ids[1000], ids[2099]}, &error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(stems(*stored),
+             (QStringList{QStringLiteral("2:批量0::0"), QStringLiteral("2:批量999::0"),
+                          QStringLiteral("2:批量1000::0"), QStringLiteral("2:批量2099::0")}));
+    QCOMPARE(b.add(0, QStringLiteral("最后")), later + 2101);
 }
 
 // What the compose's draw by random ids asks: the same answers on both
@@ -518,6 +541,37 @@ void TestBankEngines::recordedPaperKeepsPictures()
     QCOMPARE(read->questions[1].rich, r.rich);
     QVERIFY2(bank.deletePaper(paperId, &error), qPrintable(error));
     QVERIFY(!bank.paperRecord(paperId, &error));
+}
+
+// A server's bank made by an earlier build of the same version lacks the
+// records' picture tables and counts every appended row itself: opening it
+// completes it, so that an import neither fails nor counts its rows twice.
+void TestBankEngines::serverBankOfAnEarlierBuildIsCompleted()
+{
+    QINGHE_NEW_PG_DATABASE(location);
+    QString error;
+    QVERIFY2(QuestionBank::create(location, &error), qPrintable(error));
+    const QString older =
+        u"create or replace function t_counts_change() returns trigger language plpgsql as $$ "
+        u"begin if tg_op in ('UPDATE','DELETE') then update t_counts set 数量=数量-1 where "
+        u"知识点=coalesce(old.知识点,'') and 题型=coalesce(old.题型,-1); end if; "
+        u"if tg_op in ('UPDATE','INSERT') then insert into t_counts values "
+        u"(coalesce(new.题型,-1),coalesce(new.知识点,''),1) on conflict (知识点,题型) do update "
+        u"set 数量=t_counts.数量+1; end if; return null; end $$"_s;
+    for (const QString &statement : {older, u"drop table paper_pictures"_s})
+        QVERIFY2(runOnBank(location, statement, &error), qPrintable(error));
+
+    QuestionBank bank;
+    QVERIFY2(bank.open(location, &error), qPrintable(error));
+    QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+    QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+    Question q;
+    q.题干 = u"导入"_s;
+    QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
+    QVERIFY2(bank.endAppending(&error), qPrintable(error));
+    QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+    QCOMPARE(*bank.countAllPerType(&error), (QList<TypeCount>{{q.题型, 1}}));
+    QVERIFY(peek(location, u"select to_regclass('paper_pictures') is not null"_s).toBool());
 }
 
 // A paper's reads see one state of the bank while another program writes.
