@@ -39,6 +39,10 @@ constexpr std::array<QStringView, 10> DataTables{u"tmlx",
 // records) is never given again.
 constexpr std::array<QStringView, 3> CountedTables{u"t", u"papers", u"t_pictures"};
 constexpr qint64 ProgressStep = 1000;
+constexpr QStringView EmptyBank =
+    u"select not exists (select 1 from t) and (to_regclass('papers') is null or not exists "
+    u"(select 1 from papers)) and (to_regclass('quotas') is null or not exists "
+    u"(select 1 from quotas))";
 
 QString connectionName()
 {
@@ -161,7 +165,7 @@ bool copyCounters(const QSqlDatabase &from, bool fromServer, const QSqlDatabase 
 }
 
 // Opens a database on the server and begins a transaction that holds the
-// write lock. *holdsBank tells whether it holds a bank already.
+// write lock. *holdsBank tells whether it holds a bank with anything in it.
 bool beginServerTarget(const QString &connection, const QString &location, bool *holdsBank,
                        QString *error)
 {
@@ -180,7 +184,12 @@ bool beginServerTarget(const QString &connection, const QString &location, bool 
     if (!exec(query, ServerSql::BeginWrite.toString(), error) ||
         !exec(query, ServerSql::BankTables.toString(), error))
         return false;
-    *holdsBank = query.next();
+    if (!query.next())
+        return true;
+    // A bank just made by init, with nothing in it yet, is as good as none.
+    if (!exec(query, EmptyBank.toString(), error) || !query.next())
+        return false;
+    *holdsBank = !query.value(0).toBool();
     return true;
 }
 

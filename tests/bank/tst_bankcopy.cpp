@@ -207,16 +207,19 @@ void TestBankCopy::testCopiesEverything_data()
 {
     QTest::addColumn<bool>("fromServer");
     QTest::addColumn<bool>("toServer");
-    QTest::newRow("file to server") << false << true;
-    QTest::newRow("server to file") << true << false;
-    QTest::newRow("file to file") << false << false;
-    QTest::newRow("server to server") << true << true;
+    QTest::addColumn<bool>("initFirst"); // the target made by init, as the README says
+    QTest::newRow("file to server") << false << true << false;
+    QTest::newRow("file to server made by init") << false << true << true;
+    QTest::newRow("server to file") << true << false << false;
+    QTest::newRow("file to file") << false << false << false;
+    QTest::newRow("server to server") << true << true << false;
 }
 
 void TestBankCopy::testCopiesEverything()
 {
     QFETCH(bool, fromServer);
     QFETCH(bool, toServer);
+    QFETCH(bool, initFirst);
     if ((fromServer || toServer) && PgTest::serverMissing())
         QSKIP("the PostgreSQL server is not installed");
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
@@ -226,6 +229,8 @@ void TestBankCopy::testCopiesEverything()
     fillBank(from);
     if (QTest::currentTestFailed())
         return;
+    if (initFirst)
+        QCOMPARE(cli(m_dir.path(), {u"--bank"_s, to, u"init"_s}).exitCode, 0);
 
     const Run copy = cli(m_dir.path(), {u"copy"_s, from, to});
     QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
