@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <array>
 
@@ -260,6 +261,16 @@ bool QuestionBank::copy(const QString &from, const QString &to, QString *error,
     if (const QString why = BankLocation::problem(to); !why.isEmpty()) {
         setError(error, why);
         return false;
+    }
+    // Onto itself an empty bank would wait for its own lock.
+    if (toServer && BankLocation::isServer(from)) {
+        const QUrl a(from.trimmed());
+        const QUrl b(to.trimmed());
+        if (a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(0) == b.port(0) &&
+            a.path() == b.path()) {
+            setError(error, QStringLiteral("来源和目标是同一个题库，未做任何改动。"));
+            return false;
+        }
     }
     if (!toServer && QFileInfo::exists(to)) {
         setError(error, QStringLiteral("%1 已存在，未做任何改动。").arg(to));

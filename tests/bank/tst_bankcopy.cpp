@@ -132,6 +132,7 @@ private slots:
     void testCopiesEverything();
     void testRefusesATargetThatHoldsSomething_data();
     void testRefusesATargetThatHoldsSomething();
+    void testRefusesToCopyABankOntoItself();
     void testFailureLeavesTheTargetAsItWas_data();
     void testFailureLeavesTheTargetAsItWas();
 
@@ -306,6 +307,18 @@ void TestBankCopy::testRefusesATargetThatHoldsSomething()
     QuestionBank held;
     QVERIFY(held.open(to, &error));
     QCOMPARE(held.questions({}, {}, &error)->size(), 1);
+}
+
+void TestBankCopy::testRefusesToCopyABankOntoItself()
+{
+    QINGHE_NEW_PG_DATABASE(url);
+    QString error;
+    QVERIFY2(QuestionBank::create(url, &error), qPrintable(error));
+
+    const Run copy = cli(m_dir.path(), {u"copy"_s, url, url});
+
+    QCOMPARE(copy.exitCode, 1);
+    QVERIFY2(copy.err.contains(u"同一个题库"_s), qPrintable(copy.err));
 }
 
 void TestBankCopy::testFailureLeavesTheTargetAsItWas_data()
