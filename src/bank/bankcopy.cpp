@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <array>
 
@@ -39,6 +40,22 @@ constexpr std::array<QStringView, 10> DataTables{u"tmlx",
 // records) is never given again.
 constexpr std::array<QStringView, 3> CountedTables{u"t", u"papers", u"t_pictures"};
 constexpr qint64 ProgressStep = 1000;
+// Rows per insert: far below either engine's limit on parameters (32766) for
+// the widest table.
+constexpr int BatchRows = 500;
+// What a server would keep row by row while the rows arrive: made anew (and
+// filled) once after them, several times quicker.
+constexpr std::array<QStringView, 5> DropKeptByRow{
+    u"drop index if exists t_search",
+    u"drop trigger if exists t_counts_insert on t",
+    u"drop trigger if exists t_counts_delete on t",
+    u"drop trigger if exists t_counts_update on t",
+    u"drop table if exists t_counts cascade",
+};
+constexpr QStringView EmptyBank =
+    u"select not exists (select 1 from t) and (to_regclass('papers') is null or not exists "
+    u"(select 1 from papers)) and (to_regclass('quotas') is null or not exists "
+    u"(select 1 from quotas))";
 
 QString connectionName()
 {
@@ -110,15 +127,31 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
     const qint64 total = count.value(0).toLongLong();
     count.finish();
 
-    QSqlQuery write(to);
+    QSqlQuery clear(to);
     // The new bank's own rows (the four types) make way for the source's.
-    if (!exec(write, QStringLiteral("delete from ") + name, error))
+    if (!exec(clear, QStringLiteral("delete from ") + name, error))
         return false;
-    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(name, columns.join(u','),
-                                    QStringList(columns.size(), QStringLiteral("?")).join(u','));
-    if (!write.prepare(insert)) {
-        setError(error, BankSql::errorText(write.lastError()));
+    // Rows go in batches: one statement per row is one round trip to a
+    // server per row, minutes for a hundred thousand questions.
+    const QString tuple = u'(' + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
+    const auto insertOf = [&](qsizetype rows) {
+        return QStringLiteral("insert into %1 (%2) values ")
+            .arg(name, columns.join(u','))
+            .append(QStringList(rows, tuple).join(u','));
+    };
+    QVariantList pending;
+    const auto flush = [&](QSqlQuery &write) {
+        for (qsizetype i = 0; i < pending.size(); ++i)
+            write.bindValue(int(i), pending[i]);
+        pending.clear();
+        if (write.exec())
+            return true;
+        setError(error, name + QStringLiteral("：") + BankSql::errorText(write.lastError()));
+        return false;
+    };
+    QSqlQuery batch(to);
+    if (!batch.prepare(insertOf(BatchRows))) {
+        setError(error, BankSql::errorText(batch.lastError()));
         return false;
     }
     QSqlQuery read(from);
@@ -130,17 +163,26 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
         progress(name, done, total);
     while (read.next()) {
         for (int i = 0; i < columns.size(); ++i)
-            write.bindValue(i, read.value(i));
-        if (!write.exec()) {
-            setError(error, name + QStringLiteral("：") + BankSql::errorText(write.lastError()));
+            pending.append(read.value(i));
+        if (++done % BatchRows != 0)
+            continue;
+        if (!flush(batch))
             return false;
-        }
-        if (++done % ProgressStep == 0 && progress)
+        if (done % ProgressStep == 0 && progress)
             progress(name, done, total);
     }
     if (read.lastError().isValid()) {
         setError(error, BankSql::errorText(read.lastError()));
         return false;
+    }
+    if (!pending.isEmpty()) {
+        QSqlQuery rest(to);
+        if (!rest.prepare(insertOf(pending.size() / columns.size()))) {
+            setError(error, BankSql::errorText(rest.lastError()));
+            return false;
+        }
+        if (!flush(rest))
+            return false;
     }
     if (progress && done % ProgressStep != 0)
         progress(name, done, total);
@@ -161,7 +203,7 @@ bool copyCounters(const QSqlDatabase &from, bool fromServer, const QSqlDatabase 
 }
 
 // Opens a database on the server and begins a transaction that holds the
-// write lock. *holdsBank tells whether it holds a bank already.
+// write lock. *holdsBank tells whether it holds a bank with anything in it.
 bool beginServerTarget(const QString &connection, const QString &location, bool *holdsBank,
                        QString *error)
 {
@@ -180,7 +222,12 @@ bool beginServerTarget(const QString &connection, const QString &location, bool 
     if (!exec(query, ServerSql::BeginWrite.toString(), error) ||
         !exec(query, ServerSql::BankTables.toString(), error))
         return false;
-    *holdsBank = query.next();
+    if (!query.next())
+        return true;
+    // A bank just made by init, with nothing in it yet, is as good as none.
+    if (!exec(query, EmptyBank.toString(), error) || !query.next())
+        return false;
+    *holdsBank = !query.value(0).toBool();
     return true;
 }
 
@@ -215,6 +262,16 @@ bool QuestionBank::copy(const QString &from, const QString &to, QString *error,
         setError(error, why);
         return false;
     }
+    // Onto itself an empty bank would wait for its own lock.
+    if (toServer && BankLocation::isServer(from)) {
+        const QUrl a(from.trimmed());
+        const QUrl b(to.trimmed());
+        if (a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(0) == b.port(0) &&
+            a.path() == b.path()) {
+            setError(error, QStringLiteral("来源和目标是同一个题库，未做任何改动。"));
+            return false;
+        }
+    }
     if (!toServer && QFileInfo::exists(to)) {
         setError(error, QStringLiteral("%1 已存在，未做任何改动。").arg(to));
         return false;
@@ -238,6 +295,9 @@ bool QuestionBank::copy(const QString &from, const QString &to, QString *error,
         ok = ok && !holdsBank;
         QSqlDatabase target = QSqlDatabase::database(connection, false);
         ok = ok && (!toServer || ServerSchema::build(target, &text));
+        QSqlQuery drop(target);
+        for (QStringView statement : DropKeptByRow)
+            ok = ok && (!toServer || exec(drop, statement.toString(), &text));
         // The source is read as it was at one moment, however long the copy takes.
         std::unique_ptr<ReadSnapshot> snapshot = ok ? source.readSnapshot(&text) : nullptr;
         ok = ok && snapshot;
@@ -245,6 +305,7 @@ bool QuestionBank::copy(const QString &from, const QString &to, QString *error,
         for (QStringView table : DataTables)
             ok = ok && copyTable(read, target, table, &text, progress);
         ok = ok && copyCounters(read, source.isServer(), target, toServer, &text);
+        ok = ok && (!toServer || ServerSchema::build(target, &text));
         snapshot.reset();
         QSqlQuery end(target);
         ok = ok && exec(end, Sql::Commit.toString(), &text);

@@ -211,7 +211,8 @@ public:
     // --- Moving a bank (bankcopy.cpp) ---
     // Copies the whole bank at from (questions under their ids, types,
     // formatting and pictures, paper records, quotas) to to: a file that does
-    // not exist yet or a server's database that holds no bank. All or nothing:
+    // not exist yet or a server's database that holds no bank (or an empty
+    // one, as init leaves it). All or nothing:
     // on failure to is as it was. progress hears of each table the rows copied
     // so far and its total.
     using CopyProgress = std::function<void(const QString &table, qint64 done, qint64 total)>;

@@ -132,6 +132,7 @@ private slots:
     void testCopiesEverything();
     void testRefusesATargetThatHoldsSomething_data();
     void testRefusesATargetThatHoldsSomething();
+    void testRefusesToCopyABankOntoItself();
     void testFailureLeavesTheTargetAsItWas_data();
     void testFailureLeavesTheTargetAsItWas();
 
@@ -207,16 +208,19 @@ void TestBankCopy::testCopiesEverything_data()
 {
     QTest::addColumn<bool>("fromServer");
     QTest::addColumn<bool>("toServer");
-    QTest::newRow("file to server") << false << true;
-    QTest::newRow("server to file") << true << false;
-    QTest::newRow("file to file") << false << false;
-    QTest::newRow("server to server") << true << true;
+    QTest::addColumn<bool>("initFirst"); // the target made by init, as the README says
+    QTest::newRow("file to server") << false << true << false;
+    QTest::newRow("file to server made by init") << false << true << true;
+    QTest::newRow("server to file") << true << false << false;
+    QTest::newRow("file to file") << false << false << false;
+    QTest::newRow("server to server") << true << true << false;
 }
 
 void TestBankCopy::testCopiesEverything()
 {
     QFETCH(bool, fromServer);
     QFETCH(bool, toServer);
+    QFETCH(bool, initFirst);
     if ((fromServer || toServer) && PgTest::serverMissing())
         QSKIP("the PostgreSQL server is not installed");
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
@@ -226,6 +230,8 @@ void TestBankCopy::testCopiesEverything()
     fillBank(from);
     if (QTest::currentTestFailed())
         return;
+    if (initFirst)
+        QCOMPARE(cli(m_dir.path(), {u"--bank"_s, to, u"init"_s}).exitCode, 0);
 
     const Run copy = cli(m_dir.path(), {u"copy"_s, from, to});
     QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
@@ -301,6 +307,18 @@ void TestBankCopy::testRefusesATargetThatHoldsSomething()
     QuestionBank held;
     QVERIFY(held.open(to, &error));
     QCOMPARE(held.questions({}, {}, &error)->size(), 1);
+}
+
+void TestBankCopy::testRefusesToCopyABankOntoItself()
+{
+    QINGHE_NEW_PG_DATABASE(url);
+    QString error;
+    QVERIFY2(QuestionBank::create(url, &error), qPrintable(error));
+
+    const Run copy = cli(m_dir.path(), {u"copy"_s, url, url});
+
+    QCOMPARE(copy.exitCode, 1);
+    QVERIFY2(copy.err.contains(u"同一个题库"_s), qPrintable(copy.err));
 }
 
 void TestBankCopy::testFailureLeavesTheTargetAsItWas_data()
