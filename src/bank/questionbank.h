@@ -204,6 +204,16 @@ public:
     // Refused on a server.
     bool restoreBackup(const QString &copyPath, QString *error);
 
+    // --- Moving a bank (bankcopy.cpp) ---
+    // Copies the whole bank at from (questions under their ids, types,
+    // formatting and pictures, paper records, quotas) to to: a file that does
+    // not exist yet or a server's database that holds no bank. All or nothing:
+    // on failure to is as it was. progress hears of each table the rows copied
+    // so far and its total.
+    using CopyProgress = std::function<void(const QString &table, qint64 done, qint64 total)>;
+    static bool copy(const QString &from, const QString &to, QString *error,
+                     const CopyProgress &progress = {});
+
     // --- The question view ---
     // The ids of the listed questions (those whose type has a name), by id;
     // with a search text only those where some shown text contains it (% and

@@ -172,6 +172,10 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
 
 bool QuestionBank::beginAppending(QString *error)
 {
+    // A server keeps the counts and the trigram index row by row, inside the
+    // import's transaction: nothing to set aside.
+    if (m_server)
+        return true;
     QSqlQuery q(database());
     if (!q.exec(Sql::LastQuestionId.toString()) || !q.next())
         return failed(error, q.lastError());

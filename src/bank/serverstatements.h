@@ -70,6 +70,16 @@ inline constexpr QStringView SelectQuestionsFiltered =
     u"t.题型=cast(:type as integer)) and (cast(:point as text) is null or "
     u"t.知识点=cast(:point as text)) order by t.id";
 
+// $1 is the type, as in statements.h's SelectCandidateSpan.
+inline constexpr QStringView SelectCandidateSpan =
+    u"select (select min(id) from t where 题型=$1 and 固定组卷=0),"
+    u"(select max(id) from t where 题型=$1 and 固定组卷=0),"
+    u"(select coalesce(sum(数量),0) from t_counts where 题型=$1)-"
+    u"(select count(*) from t where 题型=$1 and 固定组卷<>0)";
+inline constexpr QStringView SelectCandidatesAmong =
+    u"select t.id from jsonb_array_elements_text(cast($1 as jsonb)) as j(value) "
+    u"join t on t.id=cast(j.value as bigint) where t.题型=$2 and t.固定组卷=0";
+
 // --- The question view ---
 inline constexpr QStringView ViewIds =
     u"select t.id from t join tmlx on t.题型=tmlx.编号 order by t.id";

@@ -54,6 +54,12 @@ private slots:
     void historyAndQuotas();
     void transactionIsAllOrNothing_data() { engineRows(); }
     void transactionIsAllOrNothing();
+    void appendingIsAllOrNothing_data() { engineRows(); }
+    void appendingIsAllOrNothing();
+    void candidatesByProbing_data() { engineRows(); }
+    void candidatesByProbing();
+    void recordedPaperKeepsPictures_data() { engineRows(); }
+    void recordedPaperKeepsPictures();
     void snapshotHoldsAgainstWriters_data() { engineRows(); }
     void snapshotHoldsAgainstWriters();
 };
@@ -403,6 +409,115 @@ void TestBankEngines::transactionIsAllOrNothing()
     QCOMPARE(stems(allQuestions(other)),
              (QStringList{QStringLiteral("0:原有::0"), QStringLiteral("1:导入甲::0"),
                           QStringLiteral("1:导入乙::0")}));
+}
+
+// The import's bulk path: counts, search and listing take in the appended
+// rows at the end, and a rollback before it leaves them as they were.
+void TestBankEngines::appendingIsAllOrNothing()
+{
+    QINGHE_ENGINE_BANK(b);
+    QuestionBank &bank = b.bank();
+    b.add(0, QStringLiteral("原有的题"), false, QStringLiteral("代数"));
+    QString error;
+    for (const bool commit : {false, true}) {
+        QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+        QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+        for (int i = 0; i < 3; ++i)
+            b.add(1, QStringLiteral("导入的题%1").arg(i), i == 0, QStringLiteral("几何"));
+        if (commit) {
+            QVERIFY2(bank.endAppending(&error), qPrintable(error));
+            QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+        } else {
+            bank.rollbackTransaction();
+        }
+        QCOMPARE(*bank.countAllPerType(&error),
+                 (commit ? QList<TypeCount>{{0, 1}, {1, 3}} : QList<TypeCount>{{0, 1}}));
+        QCOMPARE(bank.listedIds(QStringLiteral("导入的"), &error)->size(), commit ? 3 : 0);
+        const auto mayContain = bank.idsThatMayContain(QStringLiteral("导入的"));
+        QVERIFY(mayContain);
+        QCOMPARE(mayContain->size(), commit ? 3 : 0);
+    }
+    QCOMPARE(bank.openStatistics(1, &error)->rows,
+             (QList<QStringList>{{QStringLiteral("代数"), QStringLiteral("1")},
+                                 {QStringLiteral("几何"), QStringLiteral("3")}}));
+    QCOMPARE(*bank.countFixedPerType(&error), (QList<TypeCount>{{1, 1}}));
+    // Later writes go on as usual.
+    const qint64 later = b.add(1, QStringLiteral("后来的题"));
+    QCOMPARE(bank.candidateIds(1, &error)->last(), later);
+    QCOMPARE(bank.listedIds(QStringLiteral("后来的"), &error)->size(), 1);
+}
+
+// What the compose's draw by random ids asks: the same answers on both
+// engines for the same bank, so that a seed gives the same paper.
+void TestBankEngines::candidatesByProbing()
+{
+    QINGHE_ENGINE_BANK(b);
+    QuestionBank &bank = b.bank();
+    QString error;
+    const auto none = bank.candidateSpan(0, &error);
+    QVERIFY2(none, qPrintable(error));
+    QCOMPARE(none->count, 0);
+    QVERIFY(none->first > none->last);
+
+    QList<qint64> ids;
+    for (int i = 0; i < 8; ++i)
+        ids << b.add(i % 2, QStringLiteral("题%1").arg(i), i == 2);
+    const qint64 deleted = ids[4];
+    QVERIFY2(bank.deleteQuestion(deleted, &error), qPrintable(error));
+    const auto span = bank.candidateSpan(0, &error);
+    QVERIFY2(span, qPrintable(error));
+    QCOMPARE(span->first, ids[0]);
+    QCOMPARE(span->last, ids[6]);
+    QCOMPARE(span->count, 2); // 题0, 题6: 题2 is flagged, 题4 gone
+
+    auto hits =
+        bank.candidatesAmong(0, {ids[6], ids[1], ids[2], deleted, ids[0], ids[6], 999999}, &error);
+    QVERIFY2(hits, qPrintable(error));
+    std::sort(hits->begin(), hits->end());
+    hits->erase(std::unique(hits->begin(), hits->end()), hits->end());
+    QCOMPARE(*hits, (QList<qint64>{ids[0], ids[6]}));
+    QVERIFY2(bank.candidatesAmong(0, {}, &error)->isEmpty(), qPrintable(error));
+}
+
+// A recorded paper's formatting and pictures come back byte for byte, and go
+// with the record.
+void TestBankEngines::recordedPaperKeepsPictures()
+{
+    QINGHE_ENGINE_BANK(b);
+    QuestionBank &bank = b.bank();
+    const qint64 id = b.add(0, QStringLiteral("看图"));
+    Picture picture;
+    picture.bytes = QByteArray("\0\xff\x89PNG\r\n\x1a\n\0", 10);
+    picture.type = QStringLiteral("png");
+    picture.width = 2;
+    picture.height = 1;
+    picture.cx = 3000000000LL;
+    picture.cy = 457200;
+    TextRun bold;
+    bold.text = QStringLiteral("看图");
+    bold.bold = true;
+    RecordedQuestion r;
+    r.question.id = id;
+    r.question.题干 = QStringLiteral("看图");
+    r.rich.fields[QStringLiteral("题干")].runs = {bold};
+    r.rich.fields[QStringLiteral("A")].pictures = {picture, picture};
+    PaperRecord paper;
+    paper.created = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    paper.title = QStringLiteral("图卷");
+    paper.questionCount = 1;
+    paper.versions = 2;
+    paper.questions = {r};
+    r.version = 1;
+    paper.questions.append(r);
+    QString error;
+    qint64 paperId = 0;
+    QVERIFY2(bank.recordPaper(paper, &error, &paperId), qPrintable(error));
+    const auto read = bank.paperRecord(paperId, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->questions.size(), 2);
+    QCOMPARE(read->questions[1].rich, r.rich);
+    QVERIFY2(bank.deletePaper(paperId, &error), qPrintable(error));
+    QVERIFY(!bank.paperRecord(paperId, &error));
 }
 
 // A paper's reads see one state of the bank while another program writes.

@@ -111,6 +111,7 @@ private slots:
     void init();
     void testRichStringsAndAnchoredPicturesOfLibxlsxwriter();
     void testCellImagesAndInlineRunsOfWps();
+    void testOnePictureShownInManyRows();
     void testHostilePictureFailsItsRowAndChangesNothing_data();
     void testHostilePictureFailsItsRowAndChangesNothing();
     void testWorkbookSavedByLibreOffice();
@@ -259,6 +260,48 @@ void TestRichImport::testCellImagesAndInlineRunsOfWps()
     QCOMPARE(answer.size(), 1);
     QCOMPARE(answer[0].bytes, green);
     QCOMPARE(answer[0].cx, 114300);
+}
+
+void TestRichImport::testOnePictureShownInManyRows()
+{
+    // libxlsxwriter stores a picture inserted again as one media part.
+    const QString path = m_dir->filePath(u"shared.xlsx"_s);
+    const QByteArray diagram = pngBytes(300, 200, Qt::darkGreen);
+    const int rows = 200;
+    {
+        lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+        worksheet_write_string(sheet, 0, 2, "题型", nullptr);
+        worksheet_write_string(sheet, 0, 3, "题干", nullptr);
+        for (int r = 1; r <= rows; ++r) {
+            worksheet_write_string(sheet, lxw_row_t(r), 2, "问答", nullptr);
+            worksheet_write_string(sheet, lxw_row_t(r), 3, "看图", nullptr);
+            lxw_image_options scale{};
+            scale.x_scale = scale.y_scale = r % 2 ? 1 : 0.5;
+            worksheet_insert_image_buffer_opt(sheet, lxw_row_t(r), 3,
+                                              reinterpret_cast<const uchar *>(diagram.data()),
+                                              size_t(diagram.size()), &scale);
+        }
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    }
+
+    const ImportResult result = importWorkbook(m_bank->bank(), path, false);
+    QVERIFY2(result.ok, qPrintable(result.detail));
+    QCOMPARE(result.count, rows);
+    QString error;
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= rows; ++id)
+        ids << id;
+    const auto rich = m_bank->bank().richContent(ids, &error);
+    QVERIFY2(rich, qPrintable(error));
+    for (qint64 id = 1; id <= rows; ++id) {
+        const QList<Picture> pictures = rich->value(id).picturesFor(u"题干"_s);
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures[0].bytes, diagram);
+        // Each anchor keeps its own shown size.
+        const qint64 width = (id % 2 ? 300 : 150) * PictureData::EmuPerPixel;
+        QVERIFY2(qAbs(pictures[0].cx - width) < 1000, qPrintable(QString::number(id)));
+    }
 }
 
 void TestRichImport::testHostilePictureFailsItsRowAndChangesNothing_data()
