@@ -4,6 +4,7 @@
 #include "bank/questionbank.h"
 #include "import/sheetcells.h"
 #include "import/xlsxpackage.h"
+#include "import/xlsxsheetreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,6 +330,13 @@ ExportResult exportWorkbook(const QuestionBank &bank, const QString &path,
         questions ? richLayout(bank, *questions, &error) : std::nullopt;
     if (!layout) {
         result.error = u"读取题库失败："_s + error;
+        return result;
+    }
+    // The headings take a row of the sheet's 1048576.
+    if (questions->size() >= MaxRow) {
+        result.error =
+            u"题目有 %1 道，超过了工作表能容纳的 %2 行，未导出。"_s.arg(questions->size())
+                .arg(MaxRow - 1);
         return result;
     }
     const QStringList answers = trueFalseAnswers(*questions);
