@@ -2,6 +2,7 @@
 
 #include "bank/banklocation.h"
 #include "bank/schema.h"
+#include "bank/serverbatch_p.h"
 #include "bank/serverschema.h"
 #include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
@@ -345,6 +346,7 @@ void QuestionBank::dropConnection()
     sqlite3_finalize(m_appendStatement);
     m_appendStatement = nullptr;
     m_serverAppend.reset();
+    m_serverBatch.reset();
     m_inTransaction = false;
     if (m_connectionName.isEmpty())
         return;
@@ -401,6 +403,9 @@ bool QuestionBank::commitTransaction(QString *error)
 void QuestionBank::rollbackTransaction()
 {
     m_appendedAfter = -1;
+    // While the import still holds the lock; after a failed statement the
+    // server refuses it, and those ids stay unused.
+    endServerBatch(nullptr, false);
     QSqlQuery(database()).exec(Sql::Rollback.toString());
     m_inTransaction = false;
 }

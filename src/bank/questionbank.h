@@ -165,8 +165,10 @@ public:
     bool appendQuestion(const Question &q, QString *error, qint64 *newId = nullptr);
     // Many appends inside the caller's transaction: between the two, the
     // search index and the counts leave the new rows out, and endAppending
-    // adds them all at once (far quicker than row by row). A rollback before
-    // endAppending leaves both as they were.
+    // adds them all at once (far quicker than row by row); on a server the
+    // rows themselves are written in batches, the last by endAppending, and a
+    // failed batch fails the append that sent it. A rollback before
+    // endAppending leaves all as it was.
     bool beginAppending(QString *error);
     bool endAppending(QString *error);
     // Writes the changed fields; fails when the question is no longer there.
@@ -174,9 +176,11 @@ public:
     // (an empty text and an unset field count as equal): an undo must not
     // overwrite what was changed meanwhile some other way, nor an edit what
     // another teacher saved since the row was read. The message then says so
-    // (ChangedElsewhere).
+    // (ChangedElsewhere). With rich, the question's formatting and pictures
+    // are replaced by it in the same write.
     bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error,
-                        const QuestionChanges *expected = nullptr);
+                        const QuestionChanges *expected = nullptr,
+                        const QuestionRich *rich = nullptr);
     // A question that is not there is no failure; deleted, when given, then
     // keeps its id 0, else it receives every field of the removed row.
     bool deleteQuestion(qint64 id, QString *error, Question *deleted = nullptr);
@@ -203,6 +207,17 @@ public:
     // leaves the bank as it was; other programs see one state or the other.
     // Refused on a server.
     bool restoreBackup(const QString &copyPath, QString *error);
+
+    // --- Moving a bank (bankcopy.cpp) ---
+    // Copies the whole bank at from (questions under their ids, types,
+    // formatting and pictures, paper records, quotas) to to: a file that does
+    // not exist yet or a server's database that holds no bank (or an empty
+    // one, as init leaves it). All or nothing:
+    // on failure to is as it was. progress hears of each table the rows copied
+    // so far and its total.
+    using CopyProgress = std::function<void(const QString &table, qint64 done, qint64 total)>;
+    static bool copy(const QString &from, const QString &to, QString *error,
+                     const CopyProgress &progress = {});
 
     // --- The question view ---
     // The ids of the listed questions (those whose type has a name), by id;
@@ -304,6 +319,17 @@ private:
     bool allOrNothing(const Sql::Savepoint *savepoint, QString *error,
                       const std::function<bool()> &change);
     bool appendOnServer(const Question &q, QString *error, qint64 *newId);
+    // The server's batches of appends (serverappend.cpp); endServerBatch
+    // writes nothing: what is kept is written first, and keep false gives
+    // every id taken back before a rollback.
+    struct ServerBatch;
+    bool beginServerBatch(QString *error);
+    bool appendToServerBatch(const Question &q, QString *error, qint64 *newId);
+    bool writeServerBatch(QString *error);
+    bool endServerBatch(QString *error, bool keep);
+    // Whether the counts' trigger leaves inserted rows to the batches, until
+    // the transaction ends.
+    bool setAppending(bool on, QString *error);
     bool updateRow(qint64 id, const QuestionChanges &changes, QString *error,
                    const QuestionChanges *expected);
     std::optional<QList<TypeCount>> countPerType(QStringView statement, QString *error) const;
@@ -323,6 +349,8 @@ private:
     // A transaction begun by beginTransaction is open (a server's savepoints need one).
     bool m_inTransaction = false;
     std::unique_ptr<QSqlQuery> m_serverAppend;
+    // Between beginAppending and endAppending on a server with an id sequence.
+    std::unique_ptr<ServerBatch> m_serverBatch;
     // Kept prepared while the connection is open: the import appends row after row.
     sqlite3_stmt *m_appendStatement = nullptr;
     int m_failureCode = 0;

@@ -18,6 +18,8 @@
 
 namespace {
 
+const QString QuestionGone = QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存");
+
 // A null QVariant leaves the field alone in UpdateQuestion; an edited empty
 // text must still be written, so it is bound as non-null empty text.
 QVariant changedText(const std::optional<QString> &value)
@@ -120,6 +122,8 @@ bool QuestionBank::appendOnServer(const Question &q, QString *error, qint64 *new
 
 bool QuestionBank::appendQuestion(const Question &question, QString *error, qint64 *newId)
 {
+    if (m_serverBatch)
+        return appendToServerBatch(question, error, newId);
     if (m_server)
         return allOrNothing(nullptr, error, [&] { return appendOnServer(question, error, newId); });
     // Bound straight through SQLite: through QSqlQuery the binding alone takes
@@ -172,6 +176,10 @@ bool QuestionBank::appendQuestion(const Question &question, QString *error, qint
 
 bool QuestionBank::beginAppending(QString *error)
 {
+    // A server keeps the counts and the trigram index row by row, inside the
+    // import's transaction; its rows go in batches.
+    if (m_server)
+        return !m_inTransaction || beginServerBatch(error);
     QSqlQuery q(database());
     if (!q.exec(Sql::LastQuestionId.toString()) || !q.next())
         return failed(error, q.lastError());
@@ -187,6 +195,8 @@ bool QuestionBank::beginAppending(QString *error)
 
 bool QuestionBank::endAppending(QString *error)
 {
+    if (m_serverBatch)
+        return writeServerBatch(error) && endServerBatch(error, true);
     if (m_appendedAfter < 0)
         return true;
     const qint64 after = std::exchange(m_appendedAfter, -1);
@@ -245,11 +255,29 @@ bool QuestionBank::restoreQuestion(const Question &question, const QuestionRich 
 }
 
 bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error,
-                                  const QuestionChanges *expected)
+                                  const QuestionChanges *expected, const QuestionRich *rich)
 {
-    if (c.isEmpty())
-        return true;
-    return allOrNothing(nullptr, error, [&] { return updateRow(id, c, error, expected); });
+    if (!rich) {
+        if (c.isEmpty())
+            return true;
+        return allOrNothing(nullptr, error, [&] { return updateRow(id, c, error, expected); });
+    }
+    return allOrNothing(&Sql::QuestionEdit, error, [&] {
+        if (!c.isEmpty())
+            return updateRow(id, c, error, expected) && replaceRich(id, *rich, error);
+        // No row update tells that the question is gone: runs and pictures
+        // of a question that is not there would stay behind as orphans.
+        QSqlQuery exists(database());
+        if (!exists.prepare(Sql::QuestionExists.toString()))
+            return failed(error, exists.lastError());
+        exists.addBindValue(id);
+        if (!exists.exec() || !exists.next())
+            return failed(error, exists.lastError());
+        if (!exists.value(0).toBool())
+            return failed(error, 0, QuestionGone);
+        exists.finish();
+        return replaceRich(id, *rich, error);
+    });
 }
 
 bool QuestionBank::updateRow(qint64 id, const QuestionChanges &c, QString *error,
@@ -289,5 +317,5 @@ bool QuestionBank::updateRow(qint64 id, const QuestionChanges &c, QString *error
     exists.addBindValue(id);
     if (expected && exists.exec() && exists.next() && exists.value(0).toBool())
         return failed(error, 0, ChangedElsewhere);
-    return failed(error, 0, QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存"));
+    return failed(error, 0, QuestionGone);
 }

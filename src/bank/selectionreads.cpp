@@ -66,8 +66,10 @@ std::optional<CandidateSpan> QuestionBank::candidateSpan(int type, QString *erro
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    const bool prepared = query.prepare(Sql::SelectCandidateSpan.toString());
-    for (int i = 0; i < 4; ++i)
+    const bool prepared =
+        query.prepare(sql(Sql::SelectCandidateSpan, ServerSql::SelectCandidateSpan).toString());
+    // The server's statement names its one parameter four times.
+    for (int i = 0; i < (m_server ? 1 : 4); ++i)
         query.addBindValue(type);
     if (!prepared || !query.exec() || !query.next()) {
         setError(error, BankSql::errorText(query.lastError()));
@@ -85,8 +87,9 @@ std::optional<CandidateSpan> QuestionBank::candidateSpan(int type, QString *erro
 std::optional<QList<qint64>> QuestionBank::candidatesAmong(int type, const QList<qint64> &ids,
                                                            QString *error) const
 {
-    return BankSql::readIds(database(), Sql::SelectCandidatesAmong, {BankSql::idsAsJson(ids), type},
-                            error);
+    return BankSql::readIds(database(),
+                            sql(Sql::SelectCandidatesAmong, ServerSql::SelectCandidatesAmong),
+                            {BankSql::idsAsJson(ids), type}, error);
 }
 
 std::optional<QList<Question>> QuestionBank::fixedQuestions(int type, QString *error) const

@@ -40,8 +40,14 @@ const std::initializer_list<QStringView> Derived{
     u"((" QINGHE_SERVER_SEARCH_TEXT u") gin_trgm_ops)",
     u"create table if not exists t_counts (题型 integer not null,知识点 text not null,"
     u"数量 integer not null,primary key (知识点,题型))",
+    // An import's batches count their rows at once (serverappend.cpp): row
+    // by row, a hundred thousand updates of the same few counts in one
+    // transaction would leave each a chain of versions to walk.
     u"create or replace function t_counts_change() returns trigger language plpgsql as $$ "
     u"begin "
+    u"if tg_op='INSERT' and current_setting('qinghe.appending',true)='on' then "
+    u"return null; "
+    u"end if; "
     u"if tg_op in ('UPDATE','DELETE') then "
     u"update t_counts set 数量=数量-1 where 知识点=coalesce(old.知识点,'') and "
     u"题型=coalesce(old.题型,-1); "
@@ -112,9 +118,27 @@ const std::initializer_list<QStringView> Derived{
     u"return null; end $$",
     u"create or replace trigger t_rich_delete after delete on t "
     u"for each row execute function t_rich_delete()",
+    u"create table if not exists paper_runs ("
+    u"paper_id bigint not null,version integer not null,section integer not null,"
+    u"position integer not null,field text not null,runs text not null,"
+    u"primary key (paper_id,version,section,position,field))",
+    u"create table if not exists paper_media ("
+    u"paper_id bigint not null,number integer not null,type text not null,"
+    u"width integer not null,height integer not null,bytes bytea not null,"
+    u"primary key (paper_id,number))",
+    u"create table if not exists paper_pictures ("
+    u"paper_id bigint not null,version integer not null,section integer not null,"
+    u"position integer not null,field text not null,ordinal integer not null,"
+    u"media integer not null,cx bigint not null,cy bigint not null,"
+    u"primary key (paper_id,version,section,position,field,ordinal))",
 };
 
 constexpr QStringView HasVersionTable = u"select to_regclass('bank_schema') is not null";
+// Whether Derived's latest additions are there: a bank without them was made
+// by an earlier build of the same version, and is completed as an older one.
+constexpr QStringView HasLatestDerived =
+    u"select to_regclass('paper_pictures') is not null and exists (select 1 from pg_proc "
+    u"where proname='t_counts_change' and prosrc like '%qinghe.appending%')";
 constexpr QStringView ReadVersion = u"select coalesce(max(version),0) from bank_schema";
 constexpr QStringView HasCounts = u"select to_regclass('t_counts') is not null";
 constexpr QStringView FillCounts =
@@ -157,7 +181,28 @@ bool ServerSchema::readVersion(QSqlDatabase &db, int *version, QString *error)
     if (!yields(query, ReadVersion, &value, error))
         return false;
     *version = value.toInt();
+    if (*version == Schema::CurrentVersion) {
+        if (!yields(query, HasLatestDerived, &value, error))
+            return false;
+        if (!value.toBool())
+            *version = Schema::CurrentVersion - 1;
+    }
     return true;
+}
+
+bool ServerSchema::build(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    QVariant hadCounts;
+    bool ok = true;
+    for (QStringView statement : Base)
+        ok = ok && run(query, statement, error);
+    ok = ok && yields(query, HasCounts, &hadCounts, error);
+    for (QStringView statement : Derived)
+        ok = ok && run(query, statement, error);
+    return ok && (hadCounts.toBool() || run(query, FillCounts, error)) &&
+           run(query, ClearUnsetFlags, error) && run(query, ClearVersion, error) &&
+           run(query, QString(WriteVersionPrefix + QString::number(Schema::CurrentVersion)), error);
 }
 
 bool ServerSchema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
@@ -173,17 +218,7 @@ bool ServerSchema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
     // make it one after the other.
     if (!run(query, ServerSql::BeginWrite, error))
         return false;
-    QVariant hadCounts;
-    bool ok = true;
-    for (QStringView statement : Base)
-        ok = ok && run(query, statement, error);
-    ok = ok && yields(query, HasCounts, &hadCounts, error);
-    for (QStringView statement : Derived)
-        ok = ok && run(query, statement, error);
-    ok = ok && (hadCounts.toBool() || run(query, FillCounts, error)) &&
-         run(query, ClearUnsetFlags, error) && run(query, ClearVersion, error) &&
-         run(query, QString(WriteVersionPrefix + QString::number(Schema::CurrentVersion)), error) &&
-         run(query, ServerSql::Commit, error);
+    const bool ok = build(db, error) && run(query, ServerSql::Commit, error);
     if (!ok)
         query.exec(ServerSql::Rollback.toString());
     return ok;

@@ -61,6 +61,30 @@ inline constexpr QStringView AppendQuestion =
     u"insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?) returning id";
 
+// The import's appends (serverappend.cpp): t's id sequence (null for a table
+// without one) with its last value (null before its first) and start.
+inline constexpr QStringView QuestionIdSequence =
+    u"select s,pg_sequence_last_value(cast(s as regclass)),"
+    u"(select seqstart from pg_sequence where seqrelid=cast(s as regclass)) "
+    u"from (select pg_get_serial_sequence('t','id') as s) as q";
+// $1 the sequence, $2 how many ids.
+inline constexpr QStringView TakeIds =
+    u"select nextval(cast($1 as regclass)) from generate_series(1,$2)";
+// $1 the sequence, $2 its value, $3 whether that value was taken.
+inline constexpr QStringView SetSequence = u"select setval(cast($1 as regclass),$2,$3)";
+// While on, the counts' trigger leaves inserted rows to AppendQuestions.
+inline constexpr QStringView SetAppending = u"select set_config('qinghe.appending',$1,true)";
+// $1 is a JSON array of rows, each with every field of t under a short name;
+// their counts are added per batch.
+inline constexpr QStringView AppendQuestions =
+    u"with added as (insert into t (id,题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析,出处) "
+    u"select id,n,s,a,b,c,d,e,f,ans,fixed,point,qtype,why,src "
+    u"from jsonb_to_recordset(cast($1 as jsonb)) as r(id bigint,n text,s text,a text,b text,"
+    u"c text,d text,e text,f text,ans text,fixed integer,point text,qtype integer,why text,"
+    u"src text) returning 题型,知识点) "
+    u"insert into t_counts select coalesce(题型,-1),coalesce(知识点,''),count(*) from added "
+    u"group by 1,2 on conflict (知识点,题型) do update set 数量=t_counts.数量+excluded.数量";
+
 // --- Reads for a paper ---
 inline constexpr QStringView SelectQuestionsByIds =
     u"select " QINGHE_QUESTION_FIELDS u" from jsonb_array_elements_text(cast(? as jsonb)) "
@@ -69,6 +93,16 @@ inline constexpr QStringView SelectQuestionsFiltered =
     u"select " QINGHE_QUESTION_FIELDS u" from t where (cast(:type as integer) is null or "
     u"t.题型=cast(:type as integer)) and (cast(:point as text) is null or "
     u"t.知识点=cast(:point as text)) order by t.id";
+
+// $1 is the type, as in statements.h's SelectCandidateSpan.
+inline constexpr QStringView SelectCandidateSpan =
+    u"select (select min(id) from t where 题型=$1 and 固定组卷=0),"
+    u"(select max(id) from t where 题型=$1 and 固定组卷=0),"
+    u"(select coalesce(sum(数量),0) from t_counts where 题型=$1)-"
+    u"(select count(*) from t where 题型=$1 and 固定组卷<>0)";
+inline constexpr QStringView SelectCandidatesAmong =
+    u"select t.id from jsonb_array_elements_text(cast($1 as jsonb)) as j(value) "
+    u"join t on t.id=cast(j.value as bigint) where t.题型=$2 and t.固定组卷=0";
 
 // --- The question view ---
 inline constexpr QStringView ViewIds =

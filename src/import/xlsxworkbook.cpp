@@ -37,6 +37,7 @@ private:
     std::vector<TextRun> m_cellFonts; // per cell style
     SharedStrings m_sharedStrings;
     SheetPictures m_pictures;
+    PictureCache m_pictureCache;
     std::unique_ptr<SheetReader> m_sheet;
 };
 
@@ -187,7 +188,7 @@ std::optional<QList<Workbook::CellPicture>> XlsxWorkbook::pictures(int row, QStr
     QList<CellPicture> result;
     for (const PlacedPicture &p : std::as_const(placed)) {
         QString why;
-        auto picture = loadPicture(m_zip, p, &why);
+        auto picture = m_pictureCache.load(m_zip, p, &why);
         if (!picture) {
             *error = QStringLiteral("单元格 %1 的%2").arg(cellName(row, p.column), why);
             return std::nullopt;

@@ -1,5 +1,6 @@
 // The bank's behaviour on both engines: a file and a PostgreSQL server.
 
+#include "bankfixture.h"
 #include "enginebank.h"
 
 #include <QSqlDatabase>
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -54,6 +57,13 @@ private slots:
     void historyAndQuotas();
     void transactionIsAllOrNothing_data() { engineRows(); }
     void transactionIsAllOrNothing();
+    void appendingIsAllOrNothing_data() { engineRows(); }
+    void appendingIsAllOrNothing();
+    void candidatesByProbing_data() { engineRows(); }
+    void candidatesByProbing();
+    void recordedPaperKeepsPictures_data() { engineRows(); }
+    void recordedPaperKeepsPictures();
+    void serverBankOfAnEarlierBuildIsCompleted();
     void snapshotHoldsAgainstWriters_data() { engineRows(); }
     void snapshotHoldsAgainstWriters();
 };
@@ -403,6 +413,165 @@ void TestBankEngines::transactionIsAllOrNothing()
     QCOMPARE(stems(allQuestions(other)),
              (QStringList{QStringLiteral("0:原有::0"), QStringLiteral("1:导入甲::0"),
                           QStringLiteral("1:导入乙::0")}));
+}
+
+// The import's bulk path: counts, search and listing take in the appended
+// rows at the end, and a rollback before it leaves them as they were.
+void TestBankEngines::appendingIsAllOrNothing()
+{
+    QINGHE_ENGINE_BANK(b);
+    QuestionBank &bank = b.bank();
+    b.add(0, QStringLiteral("原有的题"), false, QStringLiteral("代数"));
+    QString error;
+    for (const bool commit : {false, true}) {
+        QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+        QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+        for (int i = 0; i < 3; ++i)
+            b.add(1, QStringLiteral("导入的题%1").arg(i), i == 0, QStringLiteral("几何"));
+        if (commit) {
+            QVERIFY2(bank.endAppending(&error), qPrintable(error));
+            QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+        } else {
+            bank.rollbackTransaction();
+        }
+        QCOMPARE(*bank.countAllPerType(&error),
+                 (commit ? QList<TypeCount>{{0, 1}, {1, 3}} : QList<TypeCount>{{0, 1}}));
+        QCOMPARE(bank.listedIds(QStringLiteral("导入的"), &error)->size(), commit ? 3 : 0);
+        const auto mayContain = bank.idsThatMayContain(QStringLiteral("导入的"));
+        QVERIFY(mayContain);
+        QCOMPARE(mayContain->size(), commit ? 3 : 0);
+    }
+    QCOMPARE(bank.openStatistics(1, &error)->rows,
+             (QList<QStringList>{{QStringLiteral("代数"), QStringLiteral("1")},
+                                 {QStringLiteral("几何"), QStringLiteral("3")}}));
+    QCOMPARE(*bank.countFixedPerType(&error), (QList<TypeCount>{{1, 1}}));
+    // Later writes go on as usual, with the ids a file would give them: the
+    // rolled-back appends left none unused.
+    const qint64 later = b.add(1, QStringLiteral("后来的题"));
+    QCOMPARE(later, 5);
+    QCOMPARE(bank.candidateIds(1, &error)->last(), later);
+    QCOMPARE(bank.listedIds(QStringLiteral("后来的"), &error)->size(), 1);
+
+    // Enough rows for several of the server's batches, each id given at once.
+    QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+    QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+    QList<qint64> ids;
+    for (int i = 0; i < 2100; ++i)
+        ids << b.add(2, QStringLiteral("批量%1").arg(i));
+    QVERIFY2(bank.endAppending(&error), qPrintable(error));
+    QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+    QCOMPARE(ids.first(), later + 1);
+    QCOMPARE(ids.last(), later + 2100);
+    const auto stored = bank.questionsByIds({ids[0], ids[999], ids[1000], ids[2099]}, &error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(stems(*stored),
+             (QStringList{QStringLiteral("2:批量0::0"), QStringLiteral("2:批量999::0"),
+                          QStringLiteral("2:批量1000::0"), QStringLiteral("2:批量2099::0")}));
+    QCOMPARE(b.add(0, QStringLiteral("最后")), later + 2101);
+}
+
+// What the compose's draw by random ids asks: the same answers on both
+// engines for the same bank, so that a seed gives the same paper.
+void TestBankEngines::candidatesByProbing()
+{
+    QINGHE_ENGINE_BANK(b);
+    QuestionBank &bank = b.bank();
+    QString error;
+    const auto none = bank.candidateSpan(0, &error);
+    QVERIFY2(none, qPrintable(error));
+    QCOMPARE(none->count, 0);
+    QVERIFY(none->first > none->last);
+
+    QList<qint64> ids;
+    for (int i = 0; i < 8; ++i)
+        ids << b.add(i % 2, QStringLiteral("题%1").arg(i), i == 2);
+    const qint64 deleted = ids[4];
+    QVERIFY2(bank.deleteQuestion(deleted, &error), qPrintable(error));
+    const auto span = bank.candidateSpan(0, &error);
+    QVERIFY2(span, qPrintable(error));
+    QCOMPARE(span->first, ids[0]);
+    QCOMPARE(span->last, ids[6]);
+    QCOMPARE(span->count, 2); // 题0, 题6: 题2 is flagged, 题4 gone
+
+    auto hits =
+        bank.candidatesAmong(0, {ids[6], ids[1], ids[2], deleted, ids[0], ids[6], 999999}, &error);
+    QVERIFY2(hits, qPrintable(error));
+    std::sort(hits->begin(), hits->end());
+    hits->erase(std::unique(hits->begin(), hits->end()), hits->end());
+    QCOMPARE(*hits, (QList<qint64>{ids[0], ids[6]}));
+    QVERIFY2(bank.candidatesAmong(0, {}, &error)->isEmpty(), qPrintable(error));
+}
+
+// A recorded paper's formatting and pictures come back byte for byte, and go
+// with the record.
+void TestBankEngines::recordedPaperKeepsPictures()
+{
+    QINGHE_ENGINE_BANK(b);
+    QuestionBank &bank = b.bank();
+    const qint64 id = b.add(0, QStringLiteral("看图"));
+    Picture picture;
+    picture.bytes = QByteArray("\0\xff\x89PNG\r\n\x1a\n\0", 10);
+    picture.type = QStringLiteral("png");
+    picture.width = 2;
+    picture.height = 1;
+    picture.cx = 3000000000LL;
+    picture.cy = 457200;
+    TextRun bold;
+    bold.text = QStringLiteral("看图");
+    bold.bold = true;
+    RecordedQuestion r;
+    r.question.id = id;
+    r.question.题干 = QStringLiteral("看图");
+    r.rich.fields[QStringLiteral("题干")].runs = {bold};
+    r.rich.fields[QStringLiteral("A")].pictures = {picture, picture};
+    PaperRecord paper;
+    paper.created = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    paper.title = QStringLiteral("图卷");
+    paper.questionCount = 1;
+    paper.versions = 2;
+    paper.questions = {r};
+    r.version = 1;
+    paper.questions.append(r);
+    QString error;
+    qint64 paperId = 0;
+    QVERIFY2(bank.recordPaper(paper, &error, &paperId), qPrintable(error));
+    const auto read = bank.paperRecord(paperId, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->questions.size(), 2);
+    QCOMPARE(read->questions[1].rich, r.rich);
+    QVERIFY2(bank.deletePaper(paperId, &error), qPrintable(error));
+    QVERIFY(!bank.paperRecord(paperId, &error));
+}
+
+// A server's bank made by an earlier build of the same version lacks the
+// records' picture tables and counts every appended row itself: opening it
+// completes it, so that an import neither fails nor counts its rows twice.
+void TestBankEngines::serverBankOfAnEarlierBuildIsCompleted()
+{
+    QINGHE_NEW_PG_DATABASE(location);
+    QString error;
+    QVERIFY2(QuestionBank::create(location, &error), qPrintable(error));
+    const QString older =
+        u"create or replace function t_counts_change() returns trigger language plpgsql as $$ "
+        u"begin if tg_op in ('UPDATE','DELETE') then update t_counts set 数量=数量-1 where "
+        u"知识点=coalesce(old.知识点,'') and 题型=coalesce(old.题型,-1); end if; "
+        u"if tg_op in ('UPDATE','INSERT') then insert into t_counts values "
+        u"(coalesce(new.题型,-1),coalesce(new.知识点,''),1) on conflict (知识点,题型) do update "
+        u"set 数量=t_counts.数量+1; end if; return null; end $$"_s;
+    for (const QString &statement : {older, u"drop table paper_pictures"_s})
+        QVERIFY2(runOnBank(location, statement, &error), qPrintable(error));
+
+    QuestionBank bank;
+    QVERIFY2(bank.open(location, &error), qPrintable(error));
+    QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+    QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+    Question q;
+    q.题干 = u"导入"_s;
+    QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
+    QVERIFY2(bank.endAppending(&error), qPrintable(error));
+    QVERIFY2(bank.commitTransaction(&error), qPrintable(error));
+    QCOMPARE(*bank.countAllPerType(&error), (QList<TypeCount>{{q.题型, 1}}));
+    QVERIFY(peek(location, u"select to_regclass('paper_pictures') is not null"_s).toBool());
 }
 
 // A paper's reads see one state of the bank while another program writes.

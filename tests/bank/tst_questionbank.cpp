@@ -1,6 +1,7 @@
 #include "bank/questionbank.h"
 #include "bank/schema.h"
 #include "bankfixture.h"
+#include "enginebank.h"
 
 #include <QFile>
 #include <QSet>
@@ -67,16 +68,26 @@ private slots:
     void testReadOnlyBankReadsButWritesFailWithSqliteText();
     void testShortLockOfAnotherConnectionIsWaitedFor();
 
+    void testClearBankOnEmptyBankLeavesItEmpty_data() { engineRows(); }
     void testClearBankOnEmptyBankLeavesItEmpty();
+    void testClearBankRemovesQuestionsButKeepsTypes_data() { engineRows(); }
     void testClearBankRemovesQuestionsButKeepsTypes();
+    void testClearFixedFlagsEmptiesTheFixedCounts_data() { engineRows(); }
     void testClearFixedFlagsEmptiesTheFixedCounts();
+    void testCountsGroupEveryTypeCodeIncludingUnknownOnes_data() { engineRows(); }
     void testCountsGroupEveryTypeCodeIncludingUnknownOnes();
+    void testQuestionOfUnknownTypeIsNeverListedNorSelected_data() { engineRows(); }
     void testQuestionOfUnknownTypeIsNeverListedNorSelected();
+    void testAppendQuestionKeepsEveryTextVerbatim_data() { engineRows(); }
     void testAppendQuestionKeepsEveryTextVerbatim();
+    void testIdsAreNeverReusedAfterClearing_data() { engineRows(); }
     void testIdsAreNeverReusedAfterClearing();
+    void testFailedImportTransactionLeavesNothing_data() { engineRows(); }
     void testFailedImportTransactionLeavesNothing();
 
+    void testPaperReadsSplitATypeIntoCandidatesAndFlagged_data() { engineRows(); }
     void testPaperReadsSplitATypeIntoCandidatesAndFlagged();
+    void testQuestionsByIdsComeInTheOrderAsked_data() { engineRows(); }
     void testQuestionsByIdsComeInTheOrderAsked();
     void testSnapshotSeesOneStateWhileAnotherProgramWrites();
     void testBankIsWalSoReadersGoOnDuringAWrite_data();
@@ -88,11 +99,14 @@ private slots:
 
     void testStatisticsGroupings_data();
     void testStatisticsGroupings();
+    void testStatisticsOfEmptyBankHaveColumnsAndNoRows_data() { engineRows(); }
     void testStatisticsOfEmptyBankHaveColumnsAndNoRows();
 
     void testListedIdsSearchTakesWildcardsLiterally_data();
     void testListedIdsSearchTakesWildcardsLiterally();
+    void testUpdateQuestionWritesOnlyChangedFields_data() { engineRows(); }
     void testUpdateQuestionWritesOnlyChangedFields();
+    void testUpdateOfVanishedQuestionFails_data() { engineRows(); }
     void testUpdateOfVanishedQuestionFails();
 };
 
@@ -259,8 +273,7 @@ void TestQuestionBank::testShortLockOfAnotherConnectionIsWaitedFor()
 
 void TestQuestionBank::testClearBankOnEmptyBankLeavesItEmpty()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     QString error;
     QVERIFY2(f.bank().clearBank(&error), qPrintable(error));
     QCOMPARE(f.bank().countAllPerType(&error), Counts{});
@@ -268,8 +281,7 @@ void TestQuestionBank::testClearBankOnEmptyBankLeavesItEmpty()
 
 void TestQuestionBank::testClearBankRemovesQuestionsButKeepsTypes()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"), true);
     f.add(3, QStringLiteral("二"));
     QString error;
@@ -287,8 +299,7 @@ void TestQuestionBank::testClearBankRemovesQuestionsButKeepsTypes()
 
 void TestQuestionBank::testClearFixedFlagsEmptiesTheFixedCounts()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"), true);
     f.add(0, QStringLiteral("二"), true);
     f.add(1, QStringLiteral("三"), true);
@@ -304,8 +315,7 @@ void TestQuestionBank::testClearFixedFlagsEmptiesTheFixedCounts()
 
 void TestQuestionBank::testCountsGroupEveryTypeCodeIncludingUnknownOnes()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(3, QStringLiteral("a"));
     f.add(-1, QStringLiteral("填空"), true);
     f.add(0, QStringLiteral("b"), true);
@@ -318,8 +328,7 @@ void TestQuestionBank::testCountsGroupEveryTypeCodeIncludingUnknownOnes()
 
 void TestQuestionBank::testQuestionOfUnknownTypeIsNeverListedNorSelected()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 known = f.add(0, QStringLiteral("单选题"));
     f.add(-1, QStringLiteral("填空题"), true);
     f.add(-1, QStringLiteral("填空题"));
@@ -336,8 +345,7 @@ void TestQuestionBank::testQuestionOfUnknownTypeIsNeverListedNorSelected()
 
 void TestQuestionBank::testAppendQuestionKeepsEveryTextVerbatim()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     Question q;
     q.题号 = QStringLiteral("0'1");
     q.题干 = QStringLiteral("'); drop table t; --\t<w:p>&amp;</w:p>\x01\x1f\r\n末尾");
@@ -366,14 +374,12 @@ void TestQuestionBank::testAppendQuestionKeepsEveryTextVerbatim()
     QVERIFY(!r.固定组卷);
     QCOMPARE(r.题型, 1);
     QCOMPARE(listed->first().typeName, QStringLiteral("多选"));
-    QCOMPARE(peek(f.path(), QStringLiteral("select typeof(B) from t")).toString(),
-             QStringLiteral("null"));
+    QVERIFY(peek(f.path(), QStringLiteral("select B is null from t")).toBool());
 }
 
 void TestQuestionBank::testIdsAreNeverReusedAfterClearing()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"));
     const qint64 last = f.add(0, QStringLiteral("二"));
     QString error;
@@ -383,8 +389,7 @@ void TestQuestionBank::testIdsAreNeverReusedAfterClearing()
 
 void TestQuestionBank::testFailedImportTransactionLeavesNothing()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 kept = f.add(0, QStringLiteral("旧"));
     QString error;
     QVERIFY(f.bank().beginTransaction(&error));
@@ -402,8 +407,7 @@ void TestQuestionBank::testFailedImportTransactionLeavesNothing()
 
 void TestQuestionBank::testPaperReadsSplitATypeIntoCandidatesAndFlagged()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 plain1 = f.add(1, QStringLiteral("p1"));
     const qint64 fixed1 = f.add(1, QStringLiteral("f1"), true);
     f.add(0, QStringLiteral("别的题型"));
@@ -423,8 +427,7 @@ void TestQuestionBank::testPaperReadsSplitATypeIntoCandidatesAndFlagged()
 
 void TestQuestionBank::testQuestionsByIdsComeInTheOrderAsked()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 a = f.add(0, QStringLiteral("a"));
     const qint64 b = f.add(-1, QStringLiteral("b")); // no type name: still read
     const qint64 c = f.add(3, QStringLiteral("c"), true);
@@ -591,6 +594,7 @@ void TestQuestionBank::testHandMadeBankThatCannotBeCompletedIsRefused()
 
 void TestQuestionBank::testStatisticsGroupings_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<int>("grouping");
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QList<QStringList>>("rows");
@@ -606,27 +610,32 @@ void TestQuestionBank::testStatisticsGroupings_data()
     const QString count = QStringLiteral("数量");
     const QString none;
 
-    QTest::newRow("题型") << 0 << QStringList{type, count}
-                          << QList<QStringList>{{unknown, QStringLiteral("1")},
-                                                {single, QStringLiteral("3")},
-                                                {multi, QStringLiteral("1")},
-                                                {tf, QStringLiteral("2")}};
-    QTest::newRow("知识点") << 1 << QStringList{point, count}
-                            << QList<QStringList>{{none, QStringLiteral("2")},
-                                                  {fn, QStringLiteral("4")},
-                                                  {set, QStringLiteral("1")}};
-    QTest::newRow("题型-知识点") << 2 << QStringList{type, point, count}
-                                 << QList<QStringList>{{unknown, fn, QStringLiteral("1")},
-                                                       {single, fn, QStringLiteral("2")},
-                                                       {single, set, QStringLiteral("1")},
-                                                       {multi, fn, QStringLiteral("1")},
-                                                       {tf, none, QStringLiteral("2")}};
-    QTest::newRow("知识点-题型") << 3 << QStringList{point, type, count}
-                                 << QList<QStringList>{{none, tf, QStringLiteral("2")},
-                                                       {fn, unknown, QStringLiteral("1")},
-                                                       {fn, single, QStringLiteral("2")},
-                                                       {fn, multi, QStringLiteral("1")},
-                                                       {set, single, QStringLiteral("1")}};
+    for (const bool server : {false, true}) {
+        const char *engine = server ? "server" : "file";
+        QTest::addRow("题型, %s", engine) << server << 0 << QStringList{type, count}
+                                          << QList<QStringList>{{unknown, QStringLiteral("1")},
+                                                                {single, QStringLiteral("3")},
+                                                                {multi, QStringLiteral("1")},
+                                                                {tf, QStringLiteral("2")}};
+        QTest::addRow("知识点, %s", engine) << server << 1 << QStringList{point, count}
+                                            << QList<QStringList>{{none, QStringLiteral("2")},
+                                                                  {fn, QStringLiteral("4")},
+                                                                  {set, QStringLiteral("1")}};
+        QTest::addRow("题型-知识点, %s", engine)
+            << server << 2 << QStringList{type, point, count}
+            << QList<QStringList>{{unknown, fn, QStringLiteral("1")},
+                                  {single, fn, QStringLiteral("2")},
+                                  {single, set, QStringLiteral("1")},
+                                  {multi, fn, QStringLiteral("1")},
+                                  {tf, none, QStringLiteral("2")}};
+        QTest::addRow("知识点-题型, %s", engine)
+            << server << 3 << QStringList{point, type, count}
+            << QList<QStringList>{{none, tf, QStringLiteral("2")},
+                                  {fn, unknown, QStringLiteral("1")},
+                                  {fn, single, QStringLiteral("2")},
+                                  {fn, multi, QStringLiteral("1")},
+                                  {set, single, QStringLiteral("1")}};
+    }
 }
 
 void TestQuestionBank::testStatisticsGroupings()
@@ -634,8 +643,7 @@ void TestQuestionBank::testStatisticsGroupings()
     QFETCH(int, grouping);
     QFETCH(QStringList, columns);
     QFETCH(QList<QStringList>, rows);
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const QString fn = QStringLiteral("函数");
     f.add(0, QStringLiteral("a"), false, fn);
     f.add(-1, QStringLiteral("b"), false, fn);
@@ -654,8 +662,7 @@ void TestQuestionBank::testStatisticsGroupings()
 
 void TestQuestionBank::testStatisticsOfEmptyBankHaveColumnsAndNoRows()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     QString error;
     for (int grouping = 0; grouping < 4; ++grouping) {
         const auto table = f.bank().openStatistics(grouping, &error);
@@ -668,25 +675,31 @@ void TestQuestionBank::testStatisticsOfEmptyBankHaveColumnsAndNoRows()
 
 void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("search");
     QTest::addColumn<QList<int>>("found"); // positions of the questions below
 
-    QTest::newRow("percent") << QStringLiteral("50%") << QList<int>{0};
-    QTest::newRow("underscore") << QStringLiteral("a_b") << QList<int>{1};
-    QTest::newRow("backslash") << QStringLiteral("c\\d") << QList<int>{2};
-    QTest::newRow("ascii case") << QStringLiteral("HELLO") << QList<int>{3};
-    QTest::newRow("type name") << QStringLiteral("判断") << QList<int>{2};
-    QTest::newRow("option and answer") << QStringLiteral("选项") << QList<int>{0, 3};
-    QTest::newRow("nothing") << QStringLiteral("无此文字") << QList<int>{};
-    QTest::newRow("quote") << QStringLiteral("'") << QList<int>{};
+    for (const bool server : {false, true}) {
+        const char *engine = server ? "server" : "file";
+        QTest::addRow("percent, %s", engine) << server << QStringLiteral("50%") << QList<int>{0};
+        QTest::addRow("underscore, %s", engine) << server << QStringLiteral("a_b") << QList<int>{1};
+        QTest::addRow("backslash, %s", engine) << server << QStringLiteral("c\\d") << QList<int>{2};
+        QTest::addRow("ascii case, %s", engine)
+            << server << QStringLiteral("HELLO") << QList<int>{3};
+        QTest::addRow("type name, %s", engine) << server << QStringLiteral("判断") << QList<int>{2};
+        QTest::addRow("option and answer, %s", engine)
+            << server << QStringLiteral("选项") << QList<int>{0, 3};
+        QTest::addRow("nothing, %s", engine)
+            << server << QStringLiteral("无此文字") << QList<int>{};
+        QTest::addRow("quote, %s", engine) << server << QStringLiteral("'") << QList<int>{};
+    }
 }
 
 void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally()
 {
     QFETCH(QString, search);
     QFETCH(QList<int>, found);
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     Question q;
     q.题干 = QStringLiteral("提高 50% 的");
     q.F = QStringLiteral("选项六");
@@ -708,8 +721,7 @@ void TestQuestionBank::testListedIdsSearchTakesWildcardsLiterally()
 
 void TestQuestionBank::testUpdateQuestionWritesOnlyChangedFields()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     Question q;
     q.题干 = QStringLiteral("旧题干");
     q.A = QStringLiteral("旧A");
@@ -728,14 +740,12 @@ void TestQuestionBank::testUpdateQuestionWritesOnlyChangedFields()
     QCOMPARE(r.question.解析, QStringLiteral("解析"));
     QVERIFY(r.question.固定组卷);
     QCOMPARE(r.typeName, QStringLiteral("问答"));
-    QCOMPARE(peek(f.path(), QStringLiteral("select typeof(A) from t")).toString(),
-             QStringLiteral("text"));
+    QVERIFY(peek(f.path(), QStringLiteral("select A is not null and A='' from t")).toBool());
 }
 
 void TestQuestionBank::testUpdateOfVanishedQuestionFails()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("x"));
     QString error;
     QVERIFY(f.bank().deleteQuestion(id, &error));
