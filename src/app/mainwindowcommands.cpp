@@ -7,6 +7,7 @@
 #include "app/importprogress.h"
 #include "app/mainwindow.h"
 #include "app/paperhistorydialog.h"
+#include "bank/bankbackup.h"
 #include "bank/ui/questiongrid.h"
 #include "bank/ui/questiontablemodel.h"
 #include "common/product.h"
@@ -68,9 +69,11 @@ bool MainWindow::writePendingEdits()
 
 void MainWindow::importWorkbook()
 {
+    QString ask = QStringLiteral("导入前是否删除现存所有记录？");
+    if (m_bank.isServer())
+        ask += u'\n' + ServerBankNotCopied;
     const bool emptyFirst =
-        MessageBox::show(nullptr, QMessageBox::Information, QString(),
-                         QStringLiteral("导入前是否删除现存所有记录？"),
+        MessageBox::show(nullptr, QMessageBox::Information, QString(), ask,
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     const QString file = FileDialog::getOpenFileName(
         this, QStringLiteral("导入"), QStringLiteral("Excel 工作簿 (*.xlsx *.xls);;所有文件 (*)"));
@@ -196,7 +199,11 @@ void MainWindow::clearBank()
 {
     const int count = questionCount();
     QString text = QStringLiteral("确认清空题库吗？");
-    if (count >= 0)
+    if (m_bank.isServer())
+        text +=
+            (count >= 0 ? QStringLiteral("\n题库中的 %1 道题将全部删除。").arg(count) : QString()) +
+            u'\n' + ServerBankNotCopied;
+    else if (count >= 0)
         text +=
             QStringLiteral("\n题库中的 %1 道题将全部删除（删除前自动备份，可用“恢复备份”找回）。")
                 .arg(count);
@@ -242,12 +249,16 @@ void MainWindow::deleteQuestion()
         return;
     const QModelIndex current = m_grid->currentIndex();
     const int row = current.isValid() ? current.row() : 0;
-    if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"),
-                         deleteQuestionText(*m_model, row), QMessageBox::Ok | QMessageBox::Cancel,
+    QString text = deleteQuestionText(*m_model, row);
+    const bool stored = row < m_model->rowCount() && !m_model->isNewRow(row);
+    if (stored && m_bank.isServer())
+        text += u'\n' + ServerBankNotCopied;
+    if (MessageBox::show(this, QMessageBox::Warning, QStringLiteral("警告"), text,
+                         QMessageBox::Ok | QMessageBox::Cancel,
                          QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     // A new row is only dropped: nothing stored is lost.
-    if (row < m_model->rowCount() && !m_model->isNewRow(row) && !keepBackup())
+    if (stored && !keepBackup())
         return;
     QString error;
     if (!m_model->deleteQuestionAt(row, &error)) {

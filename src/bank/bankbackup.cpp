@@ -115,6 +115,10 @@ QString writeFailure(int code)
 
 } // namespace
 
+const QString ServerBankNotCopied =
+    QStringLiteral("题库在服务器上，本程序不为它做备份：删除的题只能从服务器的备份找回"
+                   "（由管理服务器的老师负责）。");
+
 QList<BankBackup> bankBackups(const QString &bankPath)
 {
     if (BankLocation::isServer(bankPath))

@@ -20,5 +20,10 @@ struct BankBackup
     int questions = -1; // -1 when the copy cannot be read
 };
 
-// The copies of the bank at bankPath, newest first.
+// A bank on a server gets no such copies: twenty teachers' deletions would
+// each copy the whole shared bank, and the server's own backups are the
+// school's. The confirmations of the commands that destroy questions say so.
+extern const QString ServerBankNotCopied;
+
+// The copies of the bank at bankPath, newest first (none on a server).
 QList<BankBackup> bankBackups(const QString &bankPath);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "bank/bankbackup.h"
 #include "bank/questionbank.h"
 #include "import/importcheck.h"
 #include "import/importer.h"
@@ -46,6 +47,8 @@ int runImport(const QStringList &args)
         err() << error << "\n" << QStringLiteral("题库未做任何改动。") << "\n";
         return ExitFailure;
     }
+    if (replace && bank.isServer())
+        err() << ServerBankNotCopied << "\n";
     SkipDuplicates skipDuplicates;
     if (skip)
         skipDuplicates = [] { return true; };

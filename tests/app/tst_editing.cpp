@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -51,6 +52,8 @@ private slots:
     void testWholeQuestionOpens();
     void testClearingTheBankForgetsTheUndoSteps();
     void testDuplicatesLeadToTheRowsAndDeleteExtras();
+    void testAnotherTeachersChangeIsShownNotOverwritten_data();
+    void testAnotherTeachersChangeIsShownNotOverwritten();
 
 private:
     std::unique_ptr<MainWindow> openActiveWindow();
@@ -260,6 +263,76 @@ void TestEditing::testDuplicatesLeadToTheRowsAndDeleteExtras()
     w->findChild<QAction *>(QStringLiteral("undoAction"))->trigger();
     QCOMPARE(countInFile(), 6);
     QCOMPARE(stemInFile(QStringLiteral("2b")), QStringLiteral(" 下列属于原核生物的是　"));
+}
+
+void TestEditing::testAnotherTeachersChangeIsShownNotOverwritten_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("cell") << "cell";
+    QTest::newRow("flag") << "flag";
+    QTest::newRow("whole question") << "whole question";
+    QTest::newRow("undo") << "undo";
+}
+
+// Two teachers on one bank: a second connection to the file stands for the
+// other, as a second client of a server would.
+void TestEditing::testAnotherTeachersChangeIsShownNotOverwritten()
+{
+    QFETCH(QString, way);
+    const auto w = openActiveWindow();
+    QVERIFY(w);
+    QAbstractItemModel *view = w->grid()->model();
+    const QModelIndex stem = view->index(1, Column::Stem);
+    const QModelIndex flag = view->index(1, Column::Fixed);
+    const qint64 id = view->index(1, Column::Id).data().toLongLong();
+    if (way == u"undo") {
+        QVERIFY(view->setData(stem, QStringLiteral("我先改的")));
+        QVERIFY(view->submit());
+    }
+    QCOMPARE(flag.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked)); // the row is read
+
+    QuestionBank other;
+    QString error;
+    QVERIFY2(other.open(bankPath(), &error), qPrintable(error));
+    QuestionChanges theirs;
+    if (way == u"flag")
+        theirs.固定组卷 = true;
+    else
+        theirs.题干 = QStringLiteral("别人改的");
+    QVERIFY2(other.updateQuestion(id, theirs, &error), qPrintable(error));
+    const QStringList stored = storedRows(bankPath());
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    if (way == u"cell") {
+        QVERIFY(view->setData(stem, QStringLiteral("我改的")));
+        w->grid()->setCurrentIndex(view->index(2, Column::Stem)); // leaving the row writes it
+    } else if (way == u"flag") {
+        QVERIFY(view->setData(flag, int(Qt::Checked), Qt::CheckStateRole));
+        QVERIFY(!view->submit());
+    } else if (way == u"whole question") {
+        w->grid()->setCurrentIndex(stem);
+        w->findChild<QAction *>(QStringLiteral("editQuestionAction"))->trigger();
+        QuestionEditor *editor = nullptr;
+        QTRY_VERIFY((editor = w->findChild<QuestionEditor *>()) && editor->isVisible());
+        auto *field = editor->findChild<QTextEdit *>(QStringLiteral("题干"));
+        QVERIFY(field);
+        field->selectAll();
+        field->insertPlainText(QStringLiteral("我改的"));
+        editor->accept();
+        QVERIFY(editor->isVisible()); // the teacher's text stays for another look
+        editor->reject();
+    } else {
+        w->findChild<QAction *>(QStringLiteral("undoAction"))->trigger();
+    }
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.contains(QuestionBank::ChangedElsewhere),
+             qPrintable(MessageBox::shown().first().text));
+    QCOMPARE(storedRows(bankPath()), stored);
+    if (way == u"flag")
+        QCOMPARE(flag.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    else
+        QCOMPARE(stem.data().toString(), QStringLiteral("别人改的"));
 }
 
 QTEST_MAIN(TestEditing)

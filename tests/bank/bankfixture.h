@@ -4,6 +4,7 @@
 // and ways to look at or change a bank file behind the program's back.
 
 #include "bank/questionbank.h"
+#include "pgtestdb.h"
 
 #include <QAtomicInteger>
 #include <QFile>
@@ -12,18 +13,30 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <unistd.h>
 
-// Runs f on a connection of the test's own to the file, as another program would.
+// Runs f on a connection of the test's own to the file, or to the database of
+// a postgresql:// location, as another program would.
 template <typename F> auto withBankConnection(const QString &path, F f)
 {
     static QAtomicInteger<int> counter;
     const QString name = QStringLiteral("test-%1").arg(counter.fetchAndAddRelaxed(1));
     decltype(f(std::declval<QSqlDatabase &>())) result{};
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
+        QSqlDatabase db;
+        if (path.startsWith(u"postgresql://")) {
+            const QUrl url(path);
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(url.host());
+            db.setPort(url.port());
+            db.setUserName(url.userName());
+            db.setDatabaseName(url.path().mid(1));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+        }
         result = f(db);
     }
     QSqlDatabase::removeDatabase(name);
@@ -76,11 +89,14 @@ inline QStringList storedRows(const QString &path)
     });
 }
 
+// A bank file, or with server a new database on the tests' PostgreSQL
+// cluster (see QINGHE_BANK_FIXTURE); path() is its location either way.
 class BankFixture
 {
 public:
-    BankFixture()
-        : m_path(m_dir.filePath(QStringLiteral("tkb.mdb")))
+    explicit BankFixture(bool server = false)
+        : m_server(server)
+        , m_path(server ? QString() : m_dir.filePath(QStringLiteral("tkb.mdb")))
     {
     }
 
@@ -88,7 +104,10 @@ public:
     bool setUp()
     {
         QString error;
-        if (!QuestionBank::create(m_path, &error) || !m_bank.open(m_path, &error)) {
+        if (m_server)
+            m_path = PgTest::newDatabase(&error);
+        if (m_path.isEmpty() || !QuestionBank::create(m_path, &error) ||
+            !m_bank.open(m_path, &error)) {
             QTest::qFail(qPrintable(error), __FILE__, __LINE__);
             return false;
         }
@@ -140,6 +159,16 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    bool m_server;
     QString m_path;
     QuestionBank m_bank;
 };
+
+// Declares `name`, a BankFixture set up on the engine of the row's `server`
+// column (engineRows() of enginebank.h); skips when the server is not installed.
+#define QINGHE_BANK_FIXTURE(name)                                                                  \
+    QFETCH(bool, server);                                                                          \
+    if (server && PgTest::serverMissing())                                                         \
+        QSKIP("the PostgreSQL server programs are not installed");                                 \
+    BankFixture name(server);                                                                      \
+    QVERIFY(name.setUp())

@@ -49,6 +49,11 @@ public:
         q.题干 = stem;
         q.固定组卷 = fixed;
         q.知识点 = point;
+        return add(q);
+    }
+
+    qint64 add(const Question &q)
+    {
         qint64 id = 0;
         QString error;
         if (!m_bank.appendQuestion(q, &error, &id))

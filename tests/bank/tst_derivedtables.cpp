@@ -5,6 +5,7 @@
 #include "bank/questionbank.h"
 #include "bank/schema.h"
 #include "bankfixture.h"
+#include "enginebank.h"
 #include "import/fixtures.h"
 #include "import/importer.h"
 
@@ -49,15 +50,15 @@ QList<qint64> scanned(const QString &path, const QString &text)
 }
 
 // The empty text lists every row: ids read type by type must come back in order.
-// The four groupings counted over every row.
+// The four groupings counted over every row, in terms both engines take.
 const QStringList Groupings{
     u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）'),count(*) from t "
-    u"left join tmlx on t.题型=tmlx.编号 group by t.题型 order by t.题型"_s,
+    u"left join tmlx on t.题型=tmlx.编号 group by t.题型,tmlx.类型 order by t.题型"_s,
     u"select coalesce(知识点,''),count(*) from t group by 1 order by 1"_s,
     u"select coalesce(tmlx.类型,'（未知题型 '||t.题型||'）'),coalesce(t.知识点,''),count(*) "
-    u"from t left join tmlx on t.题型=tmlx.编号 group by t.题型,2 order by t.题型,2"_s,
+    u"from t left join tmlx on t.题型=tmlx.编号 group by t.题型,tmlx.类型,2 order by t.题型,2"_s,
     u"select coalesce(t.知识点,''),coalesce(tmlx.类型,'（未知题型 '||t.题型||'）'),count(*) "
-    u"from t left join tmlx on t.题型=tmlx.编号 group by 1,t.题型 order by 1,t.题型"_s,
+    u"from t left join tmlx on t.题型=tmlx.编号 group by 1,t.题型,tmlx.类型 order by 1,t.题型"_s,
 };
 
 QList<QStringList> counted(const QString &path, const QString &statement)
@@ -128,34 +129,37 @@ class TestDerivedTables : public QObject
     Q_OBJECT
 
 private slots:
+    void testAgreeWithPlainReadingsAfterEveryWrite_data() { engineRows(); }
     void testAgreeWithPlainReadingsAfterEveryWrite();
     void testOlderBankGetsThemFilledOnOpen();
 
 private:
-    // Every search text, and the index's own check against t.
-    void compareAll(BankFixture &f, const char *after);
+    // Every search text, and the file's index's own check against t.
+    void compareAll(QuestionBank &bank, const QString &location, const char *after);
 };
 
-void TestDerivedTables::compareAll(BankFixture &f, const char *after)
+void TestDerivedTables::compareAll(QuestionBank &bank, const QString &location, const char *after)
 {
     for (const QString &text : SearchTexts) {
         QString error;
-        const auto ids = f.bank().listedIds(text, &error);
+        const auto ids = bank.listedIds(text, &error);
         QVERIFY2(ids, qPrintable(error));
-        if (*ids != scanned(f.path(), text))
+        if (*ids != scanned(location, text))
             QFAIL(qPrintable(u"after %1, \"%2\": index and scan disagree"_s.arg(
                 QString::fromUtf8(after), text)));
     }
     for (int grouping = 0; grouping < int(Groupings.size()); ++grouping) {
         QString error;
-        const auto table = f.bank().openStatistics(grouping, &error);
+        const auto table = bank.openStatistics(grouping, &error);
         QVERIFY2(table, qPrintable(error));
-        if (table->rows != counted(f.path(), Groupings[grouping]))
+        if (table->rows != counted(location, Groupings[grouping]))
             QFAIL(qPrintable(u"after %1, grouping %2: the counts differ"_s.arg(
                 QString::fromUtf8(after), StatisticsQueryNames[std::size_t(grouping)])));
     }
+    if (bank.isServer())
+        return; // the server's index is its own business
     QString error;
-    QVERIFY2(runOnBank(f.path(),
+    QVERIFY2(runOnBank(location,
                        u"insert into t_search (t_search,rank) values ('integrity-check',1)"_s,
                        &error),
              qPrintable(u"after "_s + QString::fromUtf8(after) + u": "_s + error));
@@ -163,8 +167,7 @@ void TestDerivedTables::compareAll(BankFixture &f, const char *after)
 
 void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_ENGINE_BANK(f);
     QString error;
     const qint64 earth = f.add(question(2, u"地球是圆的，月亮绕着地球转"_s, {}, u"知识点1"_s));
     const qint64 percent = f.add(question(0, u"增长了 100% 吗"_s, u"a_c 或 50%_"_s));
@@ -172,7 +175,7 @@ void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
     f.add(question(1, u"abcABC 😀😀😀"_s, u"Straße"_s, u"É 知识点2"_s));
     f.add(2, u"固定的地球是圆的"_s, true);
     f.add(question(7, u"类型没有名字的地球是圆的"_s)); // not listed
-    compareAll(f, "appending");
+    compareAll(f.bank(), f.location(), "appending");
 
     QuestionChanges edit;
     edit.题干 = u"改过的题干：月亮"_s;
@@ -181,7 +184,7 @@ void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
     QuestionChanges retype;
     retype.题型 = 7;
     QVERIFY2(f.bank().updateQuestion(quotes, retype, &error), qPrintable(error));
-    compareAll(f, "editing");
+    compareAll(f.bank(), f.location(), "editing");
 
     // An import, then cancelled ones: the index goes back with t.
     QTemporaryDir dir;
@@ -200,24 +203,24 @@ void TestDerivedTables::testAgreeWithPlainReadingsAfterEveryWrite()
                                   [](const QString &, int) { return false; });
         QVERIFY(!imported.ok);
     }
-    compareAll(f, "importing");
+    compareAll(f.bank(), f.location(), "importing");
     // The import fills both at once; later writes must be kept in step again.
     f.add(question(0, u"导入后的地球是圆的"_s, {}, u"知识点3"_s));
-    compareAll(f, "appending after importing");
+    compareAll(f.bank(), f.location(), "appending after importing");
 
     QVERIFY2(f.bank().deleteQuestion(percent, &error), qPrintable(error));
-    compareAll(f, "deleting");
+    compareAll(f.bank(), f.location(), "deleting");
 
     // Another program's write, straight to t.
-    QVERIFY(runOnBank(f.path(), u"update t set A='地球是圆的' where 题型=1"_s));
-    QVERIFY(runOnBank(f.path(), u"update t set id=100 where id=1"_s));
-    QVERIFY(runOnBank(f.path(), u"update t set 题型=3,知识点=null where 题型=2"_s));
-    compareAll(f, "another program's writes");
+    QVERIFY(runOnBank(f.location(), u"update t set A='地球是圆的' where 题型=1"_s));
+    QVERIFY(runOnBank(f.location(), u"update t set id=100 where id=1"_s));
+    QVERIFY(runOnBank(f.location(), u"update t set 题型=3,知识点=null where 题型=2"_s));
+    compareAll(f.bank(), f.location(), "another program's writes");
 
     QVERIFY2(f.bank().clearBank(&error), qPrintable(error));
-    compareAll(f, "clearing");
+    compareAll(f.bank(), f.location(), "clearing");
     f.add(question(0, u"清空后的地球是圆的"_s));
-    compareAll(f, "appending after clearing");
+    compareAll(f.bank(), f.location(), "appending after clearing");
 }
 
 void TestDerivedTables::testOlderBankGetsThemFilledOnOpen()
@@ -244,7 +247,7 @@ void TestDerivedTables::testOlderBankGetsThemFilledOnOpen()
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     QCOMPARE(progress.value(progress.size() - 1), 100);
     QCOMPARE(f.bank().listedIds(u"是圆的"_s, &error), (QList<qint64>{1, 2}));
-    compareAll(f, "opening");
+    compareAll(f.bank(), f.path(), "opening");
 }
 
 QTEST_GUILESS_MAIN(TestDerivedTables)

@@ -1,5 +1,6 @@
 #include "bank/ui/questiontablemodel.h"
 #include "bankfixture.h"
+#include "enginebank.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +59,7 @@ class TestUndo : public QObject
 private slots:
     void testUpdateWritesOnlyOverTheExpectedValues_data();
     void testUpdateWritesOnlyOverTheExpectedValues();
+    void testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture_data() { engineRows(); }
     void testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture();
     void testEachChangeIsUndoneAndRedone_data();
     void testEachChangeIsUndoneAndRedone();
@@ -69,20 +71,24 @@ private slots:
 
 void TestUndo::testUpdateWritesOnlyOverTheExpectedValues_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("written");
     // The stored question: 题干 "旧", A unset, not fixed.
-    QTest::newRow("as expected") << "题干"
-                                 << "旧" << true;
-    QTest::newRow("unset equals empty") << "A"
-                                        << "" << true;
-    QTest::newRow("changed meanwhile") << "题干"
-                                       << "别处改过" << false;
-    QTest::newRow("flag changed meanwhile") << "固定组卷"
-                                            << "1" << false;
-    QTest::newRow("flag as expected") << "固定组卷"
-                                      << "0" << true;
+    for (const bool server : {false, true}) {
+        const char *engine = server ? "server" : "file";
+        QTest::addRow("as expected, %s", engine) << server << "题干"
+                                                 << "旧" << true;
+        QTest::addRow("unset equals empty, %s", engine) << server << "A"
+                                                        << "" << true;
+        QTest::addRow("changed meanwhile, %s", engine) << server << "题干"
+                                                       << "别处改过" << false;
+        QTest::addRow("flag changed meanwhile, %s", engine) << server << "固定组卷"
+                                                            << "1" << false;
+        QTest::addRow("flag as expected, %s", engine) << server << "固定组卷"
+                                                      << "0" << true;
+    }
 }
 
 void TestUndo::testUpdateWritesOnlyOverTheExpectedValues()
@@ -90,8 +96,7 @@ void TestUndo::testUpdateWritesOnlyOverTheExpectedValues()
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(bool, written);
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("旧"));
     QuestionChanges expected;
     if (field == QStringLiteral("题干"))
@@ -113,8 +118,7 @@ void TestUndo::testUpdateWritesOnlyOverTheExpectedValues()
 
 void TestUndo::testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(1, QStringLiteral("前一题"));
     const qint64 id = f.add(fullQuestion());
     f.add(2, QStringLiteral("后一题"));
@@ -134,7 +138,7 @@ void TestUndo::testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture()
 
     // The id is taken now: nothing changes, the pictures are not doubled.
     QVERIFY(!f.bank().restoreQuestion(deleted, richOf(), &error));
-    QVERIFY(error.contains(QStringLiteral("UNIQUE")));
+    QVERIFY2(error.contains(QStringLiteral("unique"), Qt::CaseInsensitive), qPrintable(error));
     QCOMPARE(storedRows(f.path()), before);
     QCOMPARE(richIn(f.bank(), id), richOf());
     // A question already gone is no failure, and nothing comes back.
@@ -145,20 +149,18 @@ void TestUndo::testDeletedQuestionComesBackWithItsIdEveryFieldAndPicture()
 
 void TestUndo::testEachChangeIsUndoneAndRedone_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("change");
-    QTest::newRow("cell") << "cell";
-    QTest::newRow("flag") << "flag";
-    QTest::newRow("type") << "type";
-    QTest::newRow("new row") << "new row";
-    QTest::newRow("delete") << "delete";
-    QTest::newRow("whole question") << "whole question";
+    for (const bool server : {false, true}) {
+        for (const char *change : {"cell", "flag", "type", "new row", "delete", "whole question"})
+            QTest::addRow("%s, %s", change, server ? "server" : "file") << server << change;
+    }
 }
 
 void TestUndo::testEachChangeIsUndoneAndRedone()
 {
     QFETCH(QString, change);
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("第一题"));
     const qint64 id = f.add(fullQuestion());
     f.add(3, QStringLiteral("第三题"));

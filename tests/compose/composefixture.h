@@ -3,29 +3,35 @@
 #include "bank/bankfixture.h"
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
+#include "pgtestdb.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-// A real bank file and lumo.ini in a fresh temporary folder.
+// A real bank and lumo.ini in a fresh temporary folder. The bank is a file
+// there, or with server a new database on the tests' PostgreSQL cluster
+// (why() then says why there is none).
 class ComposeFixture
 {
 public:
-    ComposeFixture()
+    explicit ComposeFixture(bool server = false)
         : m_ini(m_dir.filePath(QStringLiteral("lumo.ini")))
     {
-        QString error;
-        m_ready = m_dir.isValid() && QuestionBank::create(bankPath(), &error) &&
-                  m_bank.open(bankPath(), &error);
+        m_location =
+            server ? PgTest::newDatabase(&m_why) : m_dir.filePath(QStringLiteral("tkb.mdb"));
+        m_ready = m_dir.isValid() && !m_location.isEmpty() &&
+                  QuestionBank::create(m_location, &m_why) && m_bank.open(m_location, &m_why);
         if (!m_ready)
-            qWarning() << "bank fixture:" << error;
+            qWarning() << "bank fixture:" << m_why;
     }
 
+    const QString &why() const { return m_why; }
     bool isReady() const { return m_ready; }
     QString path() const { return m_dir.path(); }
-    QString bankPath() const { return m_dir.filePath(QStringLiteral("tkb.mdb")); }
+    // The bank's location: a file path unless on the server.
+    QString bankPath() const { return m_location; }
     QuestionBank &bank() { return m_bank; }
     SettingsFile &ini() { return m_ini; }
 
@@ -104,7 +110,22 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_location;
+    QString m_why;
     QuestionBank m_bank;
     SettingsFile m_ini;
     bool m_ready = false;
 };
+
+// Declares `name`, a ComposeFixture on the engine of the row's `server`
+// column; skips when the server is not installed, fails when it cannot be made.
+#define QINGHE_COMPOSE_FIXTURE(name)                                                               \
+    QFETCH(bool, server);                                                                          \
+    ComposeFixture name(server);                                                                   \
+    do {                                                                                           \
+        if (!name.isReady()) {                                                                     \
+            if (server && PgTest::serverMissing())                                                 \
+                QSKIP(qPrintable(name.why()));                                                     \
+            QFAIL(qPrintable(name.why()));                                                         \
+        }                                                                                          \
+    } while (false)

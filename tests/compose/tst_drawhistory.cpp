@@ -1,3 +1,4 @@
+#include "bank/enginebank.h"
 #include "compose/paperhistory.h"
 #include "compose/paperoptions.h"
 #include "compose/paperwriter.h"
@@ -16,12 +17,16 @@ class TestDrawHistory : public QObject
     Q_OBJECT
 
 private slots:
+    void testRecentPapersAreAvoidedThenLeastRecentRepeat_data() { engineRows(); }
     void testRecentPapersAreAvoidedThenLeastRecentRepeat();
+    void testRecentPapersAreAvoidedAmongMany_data() { engineRows(); }
     void testRecentPapersAreAvoidedAmongMany();
     void testWithoutAvoidRecentOrQuotasRecordsChangeNothing();
     void testQuotasDrawFromTheirPoints_data();
     void testQuotasDrawFromTheirPoints();
+    void testQuotasAndAvoidRecentTogether_data() { engineRows(); }
     void testQuotasAndAvoidRecentTogether();
+    void testSeededQuotaDrawsRepeat_data() { engineRows(); }
     void testSeededQuotaDrawsRepeat();
 
 private:
@@ -72,8 +77,7 @@ bool TestDrawHistory::addWithPoint(ComposeFixture &fixture, int type, const QStr
 
 void TestDrawHistory::testRecentPapersAreAvoidedThenLeastRecentRepeat()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(fixture.addMany(2, u"判"_s, 4));
     QVERIFY(fixture.add(2, u"固定"_s, {}, true));
     fixture.setRandomCounts(0, 0, 2, 0);
@@ -104,8 +108,7 @@ void TestDrawHistory::testRecentPapersAreAvoidedThenLeastRecentRepeat()
 void TestDrawHistory::testRecentPapersAreAvoidedAmongMany()
 {
     // Enough questions that the draw probes ids instead of reading them all.
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(fixture.addMany(2, u"判"_s, 60));
     fixture.setRandomCounts(0, 0, 4, 0);
     fixture.set(u"avoidRecent"_s, 3);
@@ -220,8 +223,7 @@ void TestDrawHistory::testQuotasDrawFromTheirPoints()
 
 void TestDrawHistory::testQuotasAndAvoidRecentTogether()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(addWithPoint(fixture, 3, u"电路"_s, 3));
     QVERIFY(addWithPoint(fixture, 3, u"力学"_s, 4));
     fixture.setRandomCounts(0, 0, 0, 4);
@@ -241,8 +243,7 @@ void TestDrawHistory::testQuotasAndAvoidRecentTogether()
 
 void TestDrawHistory::testSeededQuotaDrawsRepeat()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(addWithPoint(fixture, 0, u"电路"_s, 20));
     QVERIFY(addWithPoint(fixture, 0, u"力学"_s, 20));
     QVERIFY(addWithPoint(fixture, 0, u"热学"_s, 20));

@@ -1,3 +1,4 @@
+#include "bank/enginebank.h"
 #include "compose/selection.h"
 #include "composefixture.h"
 
@@ -21,10 +22,12 @@ private slots:
     void testNumeralsSkipNoTypeWithoutQuestions();
     void testAllRandomCountsBelowOneGiveNoSection();
     void testSettingsAreReadWhenTheTypeComesUp();
+    void testSameSeedSameDrawOtherSeedOtherDraw_data() { engineRows(); }
     void testSameSeedSameDrawOtherSeedOtherDraw();
     void testSeededDrawIsPinned_data();
     void testSeededDrawIsPinned();
     void testDrawIsUniformOverQuestionsAndOrders();
+    void testDrawFromManyIsUniformDespiteGaps_data() { engineRows(); }
     void testDrawFromManyIsUniformDespiteGaps();
     void testFailingStatementCarriesTheEngineText();
 
@@ -223,8 +226,7 @@ void TestSelection::testSettingsAreReadWhenTheTypeComesUp()
 
 void TestSelection::testSameSeedSameDrawOtherSeedOtherDraw()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(fixture.addMany(0, u"单"_s, 30));
     fixture.setRandomCounts(5, 0, 0, 0);
 
@@ -238,14 +240,21 @@ void TestSelection::testSameSeedSameDrawOtherSeedOtherDraw()
 
 void TestSelection::testSeededDrawIsPinned_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<int>("questions");
     QTest::addColumn<QStringList>("drawn");
 
     // Few candidates: drawn from all their ids; many: by probing random ids.
-    QTest::newRow("few") << 10 << QStringList{u"单4"_s, u"固定1"_s, u"单10"_s,
-                                              u"单3"_s, u"单7"_s,   u"固定2"_s};
-    QTest::newRow("many") << 40 << QStringList{u"单12"_s, u"单28"_s,  u"单38"_s,
-                                               u"单37"_s, u"固定2"_s, u"固定1"_s};
+    // A bank on the server gives the same papers as a file for the same seed.
+    for (const bool server : {false, true}) {
+        const char *engine = server ? "server" : "file";
+        QTest::addRow("few, %s", engine)
+            << server << 10
+            << QStringList{u"单4"_s, u"固定1"_s, u"单10"_s, u"单3"_s, u"单7"_s, u"固定2"_s};
+        QTest::addRow("many, %s", engine)
+            << server << 40
+            << QStringList{u"单12"_s, u"单28"_s, u"单38"_s, u"单37"_s, u"固定2"_s, u"固定1"_s};
+    }
 }
 
 void TestSelection::testSeededDrawIsPinned()
@@ -254,8 +263,7 @@ void TestSelection::testSeededDrawIsPinned()
     // library gives these; a change here changes every seeded paper.
     QFETCH(int, questions);
     QFETCH(QStringList, drawn);
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(fixture.addMany(0, u"单"_s, questions));
     QVERIFY(fixture.addMany(0, u"固定"_s, 2, true));
     fixture.setRandomCounts(4, 0, 0, 0);
@@ -291,8 +299,7 @@ void TestSelection::testDrawFromManyIsUniformDespiteGaps()
     // Candidates among other types, flagged and deleted rows, so that the ids
     // around them have gaps of every width: a draw that took the next
     // candidate after a random id would favour those after wide gaps.
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QSet<QString> candidates;
     for (int i = 1; i <= 150; ++i) {
         const QString stem = u"题"_s + QString::number(i);

@@ -126,6 +126,22 @@ void TestExporter::testExportThenImportGivesTheSameQuestions_data()
         // 解析 adds three characters to the stem: 32767, a full cell.
         question(3, QString(32764, u'长'), QString(32767, u'a')),
         question(0, u"x"_s, u"A"_s, {QString(32767, u'选'), u"b"_s, u"c"_s})};
+    {
+        // Every cell full: characters outside the BMP, escapes and markup count
+        // one character each as the cell stores them.
+        Question full = question(0, QString(), u"ABCDEF"_s);
+        full.题号 = QString(32767, u'号');
+        full.知识点 = QString(32767, u'点');
+        for (int i = 0; i < 32767; ++i)
+            full.题干 += u"\U0001F600"_s;
+        full.解析 = QString(32767 / 7, u'\u0001');
+        full.出处 = QString(32767, u'&');
+        const std::array<QString *, 6> options{&full.A, &full.B, &full.C,
+                                               &full.D, &full.E, &full.F};
+        for (std::size_t i = 0; i < options.size(); ++i)
+            *options[i] = QString(32767, QChar(char16_t(u'甲' + i)));
+        QTest::newRow("every field at its longest") << QList<Question>{full};
+    }
     QTest::newRow("options on a true/false and an open question")
         << QList<Question>{question(2, u"判"_s, u"对"_s, {u"是"_s, u"否"_s}),
                            question(3, u"问"_s, u"答"_s, {u"甲"_s})};

@@ -98,8 +98,15 @@ bool QuestionTableModel::changeStored(qint64 id, const QuestionChanges &to,
                                       const QuestionChanges &expected, const QString &what)
 {
     QString text;
-    if (!m_bank.updateQuestion(id, to, &text, &expected))
+    if (!m_bank.updateQuestion(id, to, &text, &expected)) {
+        // Another teacher's change: the row shows it, read again.
+        if (text == QuestionBank::ChangedElsewhere) {
+            m_pages.clear();
+            if (const int row = rowOfId(id); row >= 0)
+                emitRowChanged(row);
+        }
         return failed(what + text);
+    }
     updateCached(id, to);
     const int row = rowOfId(id);
     if (row >= 0) {
