@@ -5,6 +5,7 @@
 #include "nextdialog.h"
 #include "pgtestdb.h"
 #include "shownwindow.h"
+#include "widgets/messagebox.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,7 @@ private slots:
     void testWindowOpensTheStoredBankAndShowsIt();
     void testQingheBankOutranksTheStoredBank();
     void testChoosingSwitchesTheOpenBankAndIsKept();
+    void testUnreachableServerOffersTheFile();
 
 private:
     QTemporaryDir m_dir;
@@ -196,6 +198,28 @@ void TestConnectDialog::testChoosingSwitchesTheOpenBankAndIsKept()
     QVERIFY(!window->bank().isServer());
     QCOMPARE(window->model()->rowCount(), 0);
     QVERIFY(!WindowState::open()->contains(MainWindow::BankLocationKey));
+}
+
+void TestConnectDialog::testUnreachableServerOffersTheFile()
+{
+    QTemporaryDir here;
+    QString error;
+    QVERIFY2(QuestionBank::create(here.filePath(u"tkb.mdb"_s), &error), qPrintable(error));
+    // Nothing listens on port 1: refused at once.
+    WindowState::open()->setValue(MainWindow::BankLocationKey,
+                                  u"postgresql://t@127.0.0.1:1/bank"_s);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+
+    const auto window = startMainWindow(here.path());
+
+    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    MessageBox::reset();
+    QVERIFY(window);
+    QCOMPARE(window->bank().path(), here.filePath(u"tkb.mdb"_s));
+    QVERIFY(!WindowState::open()->contains(MainWindow::BankLocationKey));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(u"改为打开本机的题库文件"_s), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(u"127.0.0.1"_s), qPrintable(shown[0].text));
 }
 
 QTEST_MAIN(TestConnectDialog)
