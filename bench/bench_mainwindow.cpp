@@ -1,6 +1,9 @@
 // Opens the main window on a large bank and times what a user waits for:
 // opening, the first screen, scrolling, jumping to the end, and searching.
 //   bench_mainwindow [QUESTIONS]      (default 100000; runs offscreen)
+// With QINGHE_BENCH_BANK_DIR set, the bank is made in that folder once and
+// kept: later runs of the same size open it again (a million questions take
+// minutes to make on a busy machine).
 
 #include "benchrow.h"
 
@@ -12,6 +15,7 @@
 #include "bank/ui/searchpanel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -51,16 +55,27 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     questions = count;
 
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("QINGHE_BENCH_BANK_DIR");
+    const QString dirPath =
+        kept.isEmpty() ? temporary.path() : kept + QStringLiteral("/%1").arg(count);
+    QDir().mkpath(dirPath);
+    const QDir dir(dirPath);
     QString error;
     QElapsedTimer timer;
     timer.start();
-    if (!generateBank(dir.filePath(QStringLiteral("tkb.mdb")), count, 7, &error)) {
-        out << "bank: " << error << '\n';
-        return 1;
+    if (kept.isEmpty() || !QFile::exists(dir.filePath(QStringLiteral("tkb.mdb")))) {
+        // Made under another name, so that a run stopped halfway keeps nothing.
+        const QString part = dir.filePath(QStringLiteral("making.mdb"));
+        QFile::remove(part);
+        if (!generateBank(part, count, 7, &error) ||
+            !QFile::rename(part, dir.filePath(QStringLiteral("tkb.mdb")))) {
+            out << "bank: " << error << '\n';
+            return 1;
+        }
+        report("making the bank (not the window)", timer);
     }
     out << "questions: " << count << '\n';
-    report("making the bank (not the window)", timer);
     const double peakBefore = peakMemoryMiB();
 
     timer.restart();

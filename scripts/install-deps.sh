@@ -11,7 +11,7 @@ packages=(
   libqt6svg6 qt6-translations-l10n
   libzip-dev libexpat1-dev libfreexl-dev libseccomp-dev
   libxlsxwriter-dev
-  libreoffice-writer
+  libreoffice-writer libreoffice-calc
   fonts-noto-cjk
   desktop-file-utils appstream dpkg-dev
 )

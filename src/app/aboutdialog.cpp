@@ -79,11 +79,18 @@ AboutDialog::AboutDialog(const QString &bankPath, const QString &settingsPath, Q
     close->setAccessibleName(QStringLiteral("关闭"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
+    auto *choose = new QPushButton(QStringLiteral("连接…"), this);
+    choose->setObjectName(QStringLiteral("connectButton"));
+    choose->setToolTip(QStringLiteral("选择题库：本机题库文件或服务器上的题库"));
+    choose->setFixedHeight(CloseButtonSize.height());
+    connect(choose, &QPushButton::clicked, this, [this] { done(ConnectChosen); });
+
     auto *top = new QHBoxLayout;
     top->setSpacing(18);
     top->addWidget(picture, 0, Qt::AlignTop);
     top->addWidget(info, 1);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(choose);
     bottom->addStretch(1);
     bottom->addWidget(close);
     auto *layout = new QVBoxLayout(this);

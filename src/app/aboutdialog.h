@@ -9,6 +9,9 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
+    // What exec() gives when 连接… was chosen: the window then shows the 连接 dialog.
+    static constexpr int ConnectChosen = 2;
+
     explicit AboutDialog(const QString &bankPath, const QString &settingsPath,
                          QWidget *parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "app/connectdialog.h"
+#include "bank/banklocation.h"
 #include "bank/ui/questiongrid.h"
 #include "bank/ui/questiontablemodel.h"
 #include "bank/ui/searchpanel.h"
@@ -23,6 +25,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,7 +83,9 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     setObjectName(QStringLiteral("MainWindow"));
     buildWindow();
 
-    const QString bankPath = QDir(workingDir).absoluteFilePath(QStringLiteral("tkb.mdb"));
+    m_bankFile = QDir(workingDir).absoluteFilePath(QStringLiteral("tkb.mdb"));
+    const QString bankPath = BankLocation::resolve(
+        QString(), WindowState::open()->value(BankLocationKey).toString(), m_bankFile);
     QString error;
     // Only an upgrade that takes long reports progress (a large bank getting
     // its search index): the dialog comes up then.
@@ -110,7 +115,7 @@ MainWindow::MainWindow(const QString &workingDir, QWidget *parent)
     // Fixed here: a later change of the current directory must not move it.
     m_settings = std::make_unique<SettingsFile>(QDir(workingDir).absolutePath() +
                                                 QStringLiteral("/lumo.ini"));
-    m_bankFileLabel->setText(QDir::toNativeSeparators(bankPath));
+    showBankName();
     m_grid->setColumnLayout(WindowState::open()->value(ColumnsKey).toStringList());
 }
 
@@ -329,6 +334,13 @@ QWidget *MainWindow::buildButtonBar()
     connect(exportAction, &QAction::triggered, this, &MainWindow::exportWorkbook);
     importButton->addAction(exportAction);
     importButton->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Which bank the program works on is chosen beside 关于, which shows it.
+    QPushButton *aboutButton = bar->findChild<QPushButton *>(QStringLiteral("aboutButton"));
+    auto *connectAction = new QAction(QStringLiteral("连接题库(&L)…"), aboutButton);
+    connectAction->setObjectName(QStringLiteral("connectAction"));
+    connect(connectAction, &QAction::triggered, this, &MainWindow::chooseBank);
+    aboutButton->addAction(connectAction);
+    aboutButton->setContextMenuPolicy(Qt::ActionsContextMenu);
     addRestoreMenu();
     return bar;
 }
@@ -410,6 +422,65 @@ std::unique_ptr<MainWindow> startMainWindow(const QString &workingDir)
     auto window = std::make_unique<MainWindow>(workingDir);
     if (window->isOpen())
         return window;
+    // A server chosen in 连接 that cannot be reached must not lock the
+    // teacher out: the bank file here is one answer away.
+    const QString stored = WindowState::open()->value(MainWindow::BankLocationKey).toString();
+    if (BankLocation::isServer(stored) &&
+        qEnvironmentVariable(BankLocation::EnvironmentVariable).trimmed().isEmpty()) {
+        if (MessageBox::show(nullptr, QMessageBox::Warning, ProductTitle,
+                             window->openError() + QStringLiteral("\n\n改为打开本机的题库文件吗？"),
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            WindowState::open()->remove(MainWindow::BankLocationKey);
+            return startMainWindow(workingDir);
+        }
+        return nullptr;
+    }
     MessageBox::showError(nullptr, window->openError());
     return nullptr;
+}
+
+void MainWindow::showBankName()
+{
+    const QString location = m_bank.path();
+    const bool server = BankLocation::isServer(location);
+    m_bankFileLabel->setText(server ? BankLocation::displayName(location)
+                                    : QDir::toNativeSeparators(location));
+    setWindowTitle(server
+                       ? ProductTitle + QStringLiteral(" - ") + BankLocation::displayName(location)
+                       : ProductTitle);
+}
+
+void MainWindow::chooseBank()
+{
+    if (!m_model)
+        return;
+    ConnectDialog dialog(m_bank.path(), m_bankFile, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString chosen = dialog.location();
+    const auto settings = WindowState::open();
+    // The bank file here is what opens when nothing is stored.
+    if (chosen == m_bankFile)
+        settings->remove(BankLocationKey);
+    else
+        settings->setValue(BankLocationKey, chosen);
+    if (chosen == m_bank.path())
+        return;
+    QString error;
+    // Closing writes the row being edited; if that fails, the bank stays.
+    if (!m_model->close(&error)) {
+        MessageBox::showError(this, error);
+        return;
+    }
+    const QString previous = m_bank.path();
+    if (!m_bank.open(chosen, &error)) {
+        MessageBox::showError(this, error);
+        m_bank.open(previous, &error);
+    }
+    // What could be undone was done in the other bank.
+    m_model->undoStack()->clear();
+    reopenModel();
+    updateQuestionCount();
+    showBankName();
+    showStatus(QStringLiteral("已打开题库 ") + BankLocation::displayName(m_bank.path()));
 }

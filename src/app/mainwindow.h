@@ -33,6 +33,10 @@ public:
     explicit MainWindow(const QString &workingDir, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Where the bank chosen in 连接 is kept, with the window state; nothing
+    // stored means the bank file in the working folder. QINGHE_BANK outranks it.
+    static inline const QString BankLocationKey = QStringLiteral("bank/location");
+
     bool isOpen() const { return m_openError.isEmpty(); }
     const QString &openError() const { return m_openError; }
 
@@ -56,6 +60,8 @@ public slots:
     void redo();
     void showDuplicates();
     void showAbout();
+    // 连接: chooses the bank, stores the choice and opens it in this window.
+    void chooseBank();
     void showHelp();
     void quit();
 
@@ -74,6 +80,8 @@ private:
     // What the last command did, in the status bar.
     void showStatus(const QString &text);
     void updateQuestionCount();
+    // The open bank in the status bar, a server's also in the title.
+    void showBankName();
     void attachModel();
     void buildWindow();
     QWidget *buildButtonBar();
@@ -102,6 +110,8 @@ private:
     std::unique_ptr<QuestionTableModel> m_model;
     std::unique_ptr<SettingsFile> m_settings;
     QString m_openError;
+    // The bank file in the working folder: 本机题库文件 in 连接.
+    QString m_bankFile;
     bool m_rowsChanging = false;
     bool m_importing = false;
 

@@ -273,7 +273,8 @@ void MainWindow::deleteQuestion()
 void MainWindow::showAbout()
 {
     AboutDialog about(m_bank.path(), m_settings ? m_settings->path() : QString(), this);
-    about.exec();
+    if (about.exec() == AboutDialog::ConnectChosen)
+        chooseBank();
 }
 
 void MainWindow::showHelp()

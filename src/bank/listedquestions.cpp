@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 using BankSql::setError;
 
 namespace {
@@ -93,6 +95,24 @@ std::optional<QList<qint64>> QuestionBank::listedIds(const QString &searchText,
     if (ids)
         mergeSortedRuns(*ids);
     return ids;
+}
+
+std::optional<std::pair<qint64, qint64>> QuestionBank::changeStamp() const
+{
+    if (m_server)
+        return std::nullopt;
+    sqlite3 *db = BankSql::handle(database());
+    if (!db)
+        return std::nullopt;
+    // data_version tells the commits of other connections, the count of
+    // changed rows those of this one.
+    sqlite3_stmt *query = nullptr;
+    std::optional<std::pair<qint64, qint64>> stamp;
+    if (sqlite3_prepare_v2(db, "pragma data_version", -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW)
+        stamp.emplace(sqlite3_column_int64(query, 0), sqlite3_total_changes64(db));
+    sqlite3_finalize(query);
+    return stamp;
 }
 
 std::optional<QList<qint64>> QuestionBank::idsThatMayContain(const QString &text) const

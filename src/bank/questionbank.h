@@ -176,9 +176,11 @@ public:
     // (an empty text and an unset field count as equal): an undo must not
     // overwrite what was changed meanwhile some other way, nor an edit what
     // another teacher saved since the row was read. The message then says so
-    // (ChangedElsewhere).
+    // (ChangedElsewhere). With rich, the question's formatting and pictures
+    // are replaced by it in the same write.
     bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error,
-                        const QuestionChanges *expected = nullptr);
+                        const QuestionChanges *expected = nullptr,
+                        const QuestionRich *rich = nullptr);
     // A question that is not there is no failure; deleted, when given, then
     // keeps its id 0, else it receives every field of the removed row.
     bool deleteQuestion(qint64 id, QString *error, Question *deleted = nullptr);
@@ -206,11 +208,26 @@ public:
     // Refused on a server.
     bool restoreBackup(const QString &copyPath, QString *error);
 
+    // --- Moving a bank (bankcopy.cpp) ---
+    // Copies the whole bank at from (questions under their ids, types,
+    // formatting and pictures, paper records, quotas) to to: a file that does
+    // not exist yet or a server's database that holds no bank (or an empty
+    // one, as init leaves it). All or nothing:
+    // on failure to is as it was. progress hears of each table the rows copied
+    // so far and its total.
+    using CopyProgress = std::function<void(const QString &table, qint64 done, qint64 total)>;
+    static bool copy(const QString &from, const QString &to, QString *error,
+                     const CopyProgress &progress = {});
+
     // --- The question view ---
     // The ids of the listed questions (those whose type has a name), by id;
     // with a search text only those where some shown text contains it (% and
     // _ are plain characters).
     std::optional<QList<qint64>> listedIds(const QString &searchText, QString *error) const;
+    // Tells whether the bank may have changed since an earlier call: the same
+    // value means no write since, by this connection or another. nullopt when
+    // the engine cannot tell (a server).
+    std::optional<std::pair<qint64, qint64>> changeStamp() const;
     // For the find dialog: by id, the questions whose texts (those of the
     // grid, the type's name too) may contain text in any case, found through
     // the search index; some may not. nullopt when the index cannot narrow

@@ -18,6 +18,8 @@
 
 namespace {
 
+const QString QuestionGone = QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存");
+
 // A null QVariant leaves the field alone in UpdateQuestion; an edited empty
 // text must still be written, so it is bound as non-null empty text.
 QVariant changedText(const std::optional<QString> &value)
@@ -253,11 +255,29 @@ bool QuestionBank::restoreQuestion(const Question &question, const QuestionRich 
 }
 
 bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error,
-                                  const QuestionChanges *expected)
+                                  const QuestionChanges *expected, const QuestionRich *rich)
 {
-    if (c.isEmpty())
-        return true;
-    return allOrNothing(nullptr, error, [&] { return updateRow(id, c, error, expected); });
+    if (!rich) {
+        if (c.isEmpty())
+            return true;
+        return allOrNothing(nullptr, error, [&] { return updateRow(id, c, error, expected); });
+    }
+    return allOrNothing(&Sql::QuestionEdit, error, [&] {
+        if (!c.isEmpty())
+            return updateRow(id, c, error, expected) && replaceRich(id, *rich, error);
+        // No row update tells that the question is gone: runs and pictures
+        // of a question that is not there would stay behind as orphans.
+        QSqlQuery exists(database());
+        if (!exists.prepare(Sql::QuestionExists.toString()))
+            return failed(error, exists.lastError());
+        exists.addBindValue(id);
+        if (!exists.exec() || !exists.next())
+            return failed(error, exists.lastError());
+        if (!exists.value(0).toBool())
+            return failed(error, 0, QuestionGone);
+        exists.finish();
+        return replaceRich(id, *rich, error);
+    });
 }
 
 bool QuestionBank::updateRow(qint64 id, const QuestionChanges &c, QString *error,
@@ -297,5 +317,5 @@ bool QuestionBank::updateRow(qint64 id, const QuestionChanges &c, QString *error
     exists.addBindValue(id);
     if (expected && exists.exec() && exists.next() && exists.value(0).toBool())
         return failed(error, 0, ChangedElsewhere);
-    return failed(error, 0, QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存"));
+    return failed(error, 0, QuestionGone);
 }

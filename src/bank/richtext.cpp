@@ -82,6 +82,65 @@ QList<TextRuns> splitRuns(const TextRuns &runs, const QString &separator)
     return parts;
 }
 
+namespace {
+
+// The runs of the plain text's characters from..to.
+TextRuns slicedRuns(const TextRuns &runs, qsizetype from, qsizetype to)
+{
+    TextRuns slice;
+    qsizetype start = 0;
+    for (const TextRun &run : runs) {
+        const qsizetype end = start + run.text.size();
+        if (end > from && start < to) {
+            TextRun piece = run;
+            piece.text = run.text.mid(qMax(from, start) - start, qMin(to, end) - qMax(from, start));
+            slice.append(piece);
+        }
+        start = end;
+    }
+    return slice;
+}
+
+// The format of the character at, or none outside the text.
+TextRun formatAt(const TextRuns &runs, qsizetype at)
+{
+    const TextRuns one = slicedRuns(runs, at, at + 1);
+    return one.isEmpty() ? TextRun() : one.first();
+}
+
+} // namespace
+
+TextRuns editedRuns(const TextRuns &runs, const QString &text)
+{
+    const QString old = plainText(runs);
+    const qsizetype shorter = qMin(old.size(), text.size());
+    qsizetype head = 0;
+    while (head < shorter && old[head] == text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    // A character outside the basic plane is kept or replaced whole.
+    if (head > 0 && old[head - 1].isHighSurrogate())
+        --head;
+    if (tail > 0 && old[old.size() - tail].isLowSurrogate())
+        --tail;
+    TextRun inserted;
+    if (const TextRuns replaced = joinedRuns(slicedRuns(runs, head, old.size() - tail));
+        !replaced.isEmpty()) {
+        if (replaced.size() == 1)
+            inserted = replaced.first();
+    } else if (const TextRun before = formatAt(runs, head - 1);
+               before.sameFormat(formatAt(runs, old.size() - tail)))
+        inserted = before;
+    // Only the format: the text is the new one.
+    inserted.text = text.mid(head, text.size() - head - tail);
+    TextRuns edited = slicedRuns(runs, 0, head);
+    edited.append(inserted);
+    edited.append(slicedRuns(runs, old.size() - tail, old.size()));
+    return joinedRuns(edited);
+}
+
 QByteArray runsToJson(const TextRuns &runs)
 {
     QJsonArray array;

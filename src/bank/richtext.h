@@ -39,6 +39,13 @@ TextRuns joinedRuns(const TextRuns &runs);
 // The runs cut where the plain text is split by separator, as QString::split
 // with KeepEmptyParts cuts it.
 QList<TextRuns> splitRuns(const TextRuns &runs, const QString &separator);
+// The runs of a text edited into text, as one insert, delete or replace
+// between the parts both texts share at their start and end: those keep their
+// formats. New text in place of old in one format takes that format (H₂O to
+// H₃O), in place of mixed formats none; text only inserted takes that of its neighbours
+// when both have the same one (an insert inside a bold word stays bold), else
+// none (nothing typed after "x²" becomes a superscript).
+TextRuns editedRuns(const TextRuns &runs, const QString &text);
 // A compact JSON form for the bank, and back; nullopt for text that is not one.
 QByteArray runsToJson(const TextRuns &runs);
 std::optional<TextRuns> runsFromJson(const QByteArray &json);

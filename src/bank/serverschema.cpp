@@ -190,6 +190,21 @@ bool ServerSchema::readVersion(QSqlDatabase &db, int *version, QString *error)
     return true;
 }
 
+bool ServerSchema::build(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    QVariant hadCounts;
+    bool ok = true;
+    for (QStringView statement : Base)
+        ok = ok && run(query, statement, error);
+    ok = ok && yields(query, HasCounts, &hadCounts, error);
+    for (QStringView statement : Derived)
+        ok = ok && run(query, statement, error);
+    return ok && (hadCounts.toBool() || run(query, FillCounts, error)) &&
+           run(query, ClearUnsetFlags, error) && run(query, ClearVersion, error) &&
+           run(query, QString(WriteVersionPrefix + QString::number(Schema::CurrentVersion)), error);
+}
+
 bool ServerSchema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
 {
     if (fromVersion < 0 || fromVersion > Schema::CurrentVersion) {
@@ -203,17 +218,7 @@ bool ServerSchema::upgrade(QSqlDatabase &db, int fromVersion, QString *error)
     // make it one after the other.
     if (!run(query, ServerSql::BeginWrite, error))
         return false;
-    QVariant hadCounts;
-    bool ok = true;
-    for (QStringView statement : Base)
-        ok = ok && run(query, statement, error);
-    ok = ok && yields(query, HasCounts, &hadCounts, error);
-    for (QStringView statement : Derived)
-        ok = ok && run(query, statement, error);
-    ok = ok && (hadCounts.toBool() || run(query, FillCounts, error)) &&
-         run(query, ClearUnsetFlags, error) && run(query, ClearVersion, error) &&
-         run(query, QString(WriteVersionPrefix + QString::number(Schema::CurrentVersion)), error) &&
-         run(query, ServerSql::Commit, error);
+    const bool ok = build(db, error) && run(query, ServerSql::Commit, error);
     if (!ok)
         query.exec(ServerSql::Rollback.toString());
     return ok;

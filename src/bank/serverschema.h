@@ -18,4 +18,8 @@ bool readVersion(QSqlDatabase &db, int *version, QString *error);
 // and *error holds the server's text.
 bool upgrade(QSqlDatabase &db, int fromVersion, QString *error);
 
+// What upgrade does, inside the caller's transaction: the copy of a bank
+// makes the tables and fills them all or nothing.
+bool build(QSqlDatabase &db, QString *error);
+
 } // namespace ServerSchema

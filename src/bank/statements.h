@@ -97,6 +97,9 @@ inline constexpr QStringView RestoreQuestion =
     u"values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 inline constexpr Savepoint Restore{u"savepoint restore_question", u"release restore_question",
                                    u"rollback to restore_question"};
+// A question's fields with its formatting and pictures.
+inline constexpr Savepoint QuestionEdit{u"savepoint question_edit", u"release question_edit",
+                                        u"rollback to question_edit"};
 inline constexpr QStringView QuestionExists = u"select exists (select 1 from t where id=?)";
 
 // --- Reads for a paper ---

@@ -24,9 +24,12 @@ int runSearch(const QStringList &args);
 int runPapers(const QStringList &args);
 int runReprint(const QStringList &args);
 int runQuota(const QStringList &args);
+int runCopy(const QStringList &args);
 
-// Opens tkb.mdb in the current directory; on failure prints why on standard
-// error and returns false.
+// The bank the commands work on: --bank, else QINGHE_BANK, else tkb.mdb here.
+const QString &bankLocation();
+
+// Opens bankLocation(); on failure prints why on standard error and returns false.
 bool openBank(QuestionBank &bank);
 
 // One tab-separated output line; control characters (tabs, line breaks) print

@@ -1,3 +1,4 @@
+#include "bank/banklocation.h"
 #include "bank/questionbank.h"
 #include "cli/commands.h"
 #include "cli/paperfiles.h"
@@ -58,7 +59,6 @@ int runCompose(const QStringList &args)
         return usage(QStringLiteral("缺少 -o 试卷文件"));
 
     QString error;
-    const QString bankPath = QStringLiteral("tkb.mdb");
     const SettingsFile ini(QStringLiteral("lumo.ini"));
     if (!ini.isUsable(&error)) {
         err() << error << "\n"
@@ -76,9 +76,10 @@ int runCompose(const QStringList &args)
         return ExitFailure;
 
     QuestionBank bank;
-    if (!bank.open(bankPath, &error)) {
+    if (!bank.open(bankLocation(), &error)) {
         err() << error << "\n"
-              << "qinghe-cli compose: 无法打开题库 tkb.mdb\n";
+              << "qinghe-cli compose: 无法打开题库 " << BankLocation::displayName(bankLocation())
+              << "\n";
         return ExitFailure;
     }
     // A seed of its own is recorded with the paper all the same.

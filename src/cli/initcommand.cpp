@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "bank/banklocation.h"
 #include "bank/questionbank.h"
 
 int runInit(const QStringList &args)
@@ -9,10 +10,10 @@ int runInit(const QStringList &args)
         return ExitUsage;
     }
     QString error;
-    if (!QuestionBank::create(QStringLiteral("tkb.mdb"), &error)) {
+    if (!QuestionBank::create(bankLocation(), &error)) {
         err() << error << "\n";
         return ExitFailure;
     }
-    out() << "已新建空题库 tkb.mdb。\n";
+    out() << "已新建空题库 " << BankLocation::displayName(bankLocation()) << "。\n";
     return ExitOk;
 }

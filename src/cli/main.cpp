@@ -1,3 +1,4 @@
+#include "bank/banklocation.h"
 #include "bank/questionbank.h"
 #include "cli/commands.h"
 
@@ -7,9 +8,14 @@
 
 namespace {
 
-const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
+const char UsageText[] = R"(用法: qinghe-cli <命令> [参数] [--bank 题库]
 
-在当前目录的题库 tkb.mdb 与设置文件 lumo.ini 上工作。
+在当前目录的题库 tkb.mdb 与设置文件 lumo.ini 上工作。题库也可以是别的文件或
+PostgreSQL 服务器上的数据库，由 --bank（放在命令前后都可以）或环境变量
+QINGHE_BANK 指定（--bank 优先）：
+  --bank 文件路径
+  --bank postgresql://用户@服务器[:端口]/数据库
+密码不写在地址里：放在环境变量 PGPASSWORD 或文件 ~/.pgpass 中。
 
 命令:
   init                                  在当前目录新建空题库 tkb.mdb（已存在则拒绝）
@@ -38,16 +44,47 @@ const char UsageText[] = R"(用法: qinghe-cli <命令> [参数]
   quota set 题型 知识点 数量 | quota list | quota clear [题型]
                                         知识点分配：题型的随机题数中从该知识点抽取
                                         的数量（数量 0 删除）
+  copy 来源 目标                        把整个题库（试题、题型、试卷记录、知识点分配、
+                                        格式和图片）复制到新的位置：新文件，或服务器上
+                                        的空数据库（或 init 刚建的空题库）；全部成功或
+                                        什么都不改，进度写在标准错误
 
 退出码: 0 成功，1 失败，2 用法错误。
 )";
 
+QString chosenBank;
+
+// Takes --bank LOCATION (or --bank=LOCATION) out of args, wherever it stands.
+// False when it lacks its value.
+bool takeBankOption(QStringList &args, QString *given)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i].startsWith(u"--bank=")) {
+            *given = args.takeAt(i).mid(7);
+            return true;
+        }
+        if (args[i] == u"--bank") {
+            if (i + 1 >= args.size())
+                return false;
+            *given = args[i + 1];
+            args.remove(i, 2);
+            return true;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+const QString &bankLocation()
+{
+    return chosenBank;
+}
 
 bool openBank(QuestionBank &bank)
 {
     QString error;
-    if (bank.open(QStringLiteral("tkb.mdb"), &error))
+    if (bank.open(chosenBank, &error))
         return true;
     err() << error << u'\n';
     return false;
@@ -80,6 +117,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    QString given;
+    if (!takeBankOption(args, &given)) {
+        err() << "qinghe-cli: --bank 后面缺少题库的位置\n";
+        return ExitUsage;
+    }
     // Asked for, the usage is the result; without a command it is the complaint.
     if (args.isEmpty()) {
         err() << QString::fromUtf8(UsageText);
@@ -90,6 +132,11 @@ int main(int argc, char *argv[])
         out() << QString::fromUtf8(UsageText);
         out().flush();
         return ExitOk;
+    }
+    chosenBank = BankLocation::resolve(given, QString(), QStringLiteral("tkb.mdb"));
+    if (const QString why = BankLocation::problem(chosenBank); !why.isEmpty()) {
+        err() << "qinghe-cli: " << why << u'\n';
+        return ExitUsage;
     }
 
     const QString command = args.takeFirst();
@@ -114,6 +161,8 @@ int main(int argc, char *argv[])
         code = runReprint(args);
     else if (command == u"quota")
         code = runQuota(args);
+    else if (command == u"copy")
+        code = runCopy(args);
     else
         err() << "qinghe-cli: 未知命令 " << command << "\n" << QString::fromUtf8(UsageText);
     out().flush();

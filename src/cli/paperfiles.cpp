@@ -1,5 +1,6 @@
 #include "cli/paperfiles.h"
 
+#include "bank/banklocation.h"
 #include "cli/commands.h"
 #include "compose/docxwriter.h"
 #include "compose/ownfiles.h"
@@ -22,8 +23,10 @@ std::optional<QStringList> paperTargets(const QString &command, const QString &o
     }
     if (!keyOutput.isEmpty())
         targets << keyOutput;
+    // A bank on a server has no file here to overwrite.
+    const QString bankFile = BankLocation::isServer(bankLocation()) ? QString() : bankLocation();
     for (const QString &target : std::as_const(targets)) {
-        if (const auto own = ownFileAt(target, QStringLiteral("tkb.mdb"), ini.path())) {
+        if (const auto own = ownFileAt(target, bankFile, ini.path())) {
             err() << "qinghe-cli " << command << ": 试卷不能写入 " << target << "，那会覆盖" << *own
                   << "\n";
             return std::nullopt;

@@ -26,6 +26,8 @@ std::optional<QString> ownFileAt(const QString &path, const QString &bank, const
     // SQLite names its files after the bank's real path, links followed.
     const QString bankNames[] = {QFileInfo(bank).absoluteFilePath(), writeTarget(bank)};
     for (const QString &name : bankNames) {
+        if (bank.isEmpty())
+            break;
         for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
             if (sameFile(path, name + QLatin1StringView(suffix)))
                 return QStringLiteral("题库文件 ") + bank + QLatin1StringView(suffix);

@@ -1,74 +1,38 @@
 #include "import/exporter.h"
 
+#include "bank/picturedata.h"
 #include "bank/questionbank.h"
-#include "import/richexport.h"
+#include "import/sheetcells.h"
+#include "import/xlsxpackage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
-#include <xlsxwriter.h>
+#include <QMap>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Columns, counted from 0 as the writer counts them.
-constexpr lxw_col_t ColumnNumber = 0;
-constexpr lxw_col_t ColumnPoint = 1;
-constexpr lxw_col_t ColumnType = 2;
-constexpr lxw_col_t ColumnStem = 3;
-constexpr lxw_col_t ColumnAnswer = 4;
-constexpr lxw_col_t ColumnNote = 5;
-constexpr lxw_col_t ColumnOptions = 6;
-constexpr lxw_col_t ColumnSource = 12;
-constexpr lxw_col_t ColumnMarker = 15;      // P2
-constexpr lxw_col_t ColumnAnswerTexts = 16; // Q2, Q3
-
-// What a cell holds at most, in characters.
-constexpr int MaxCellCharacters = 32767;
+// Columns, counted from 0.
+constexpr int ColumnNumber = 0;
+constexpr int ColumnPoint = 1;
+constexpr int ColumnType = 2;
+constexpr int ColumnStem = 3;
+constexpr int ColumnAnswer = 4;
+constexpr int ColumnNote = 5;
+constexpr int ColumnOptions = 6;
+constexpr int ColumnSource = 12;
+constexpr int ColumnMarker = 15;      // P2
+constexpr int ColumnAnswerTexts = 16; // Q2, Q3
 
 constexpr int TrueFalse = int(QuestionType::TrueFalse);
-
-bool needsEscape(char16_t c)
-{
-    return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF;
-}
-
-// The cell text as the workbook stores it. Characters XML cannot carry (and a
-// carriage return, which XML readers turn into a line feed) are written as
-// _xHHHH_; an underscore before an x is itself escaped, so that a text that
-// merely looks like an escape reads back unchanged.
-QByteArray cellText(const QString &text)
-{
-    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c == u'_' || c.isSurrogate() || c.unicode() >= 0xFFFE;
-    });
-    if (plain)
-        return text.toUtf8();
-    QString escaped;
-    escaped.reserve(text.size());
-    const auto escape = [&escaped](char16_t c) {
-        escaped += u"_x"_s + QString::number(c, 16).toUpper().rightJustified(4, u'0') + u'_';
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const bool loneSurrogate =
-            (c.isHighSurrogate() && !(i + 1 < text.size() && text.at(i + 1).isLowSurrogate())) ||
-            (c.isLowSurrogate() && !(i > 0 && text.at(i - 1).isHighSurrogate()));
-        if (needsEscape(c.unicode()) || loneSurrogate ||
-            (c == u'_' && i + 1 < text.size() && text.at(i + 1) == u'x'))
-            escape(c.unicode());
-        else
-            escaped += c;
-    }
-    return escaped.toUtf8();
-}
 
 bool hasOptions(const Question &q)
 {
@@ -113,87 +77,244 @@ QStringList trueFalseAnswers(const QList<Question> &questions)
 // the pictures of a large bank are never all in memory.
 constexpr qsizetype RichChunk = 500;
 
-class SheetWriter
+// Pictures of one cell are set a little lower and to the right of each
+// other, within the cell, so that the reader keeps their order.
+constexpr int CascadeStep = 4; // pixels
+constexpr int MaxCascade = 4;
+
+const QString &fieldName(int column)
+{
+    static const std::array<QString, 13> names{
+        u"题号"_s, u"知识点"_s, u"题型"_s, u"题干"_s, u"答案"_s, u"解析"_s, u"A"_s,
+        u"B"_s,    u"C"_s,      u"D"_s,    u"E"_s,    u"F"_s,    u"出处"_s};
+    return names[std::size_t(column)];
+}
+
+bool carriesOptions(const QString &type)
+{
+    return type.size() >= 2 && type.at(1) == u'选';
+}
+
+// The formatting of the questions (their pictures' bytes left out) and where
+// their pictures go. The bytes are read again when the package is written.
+struct RichLayout
+{
+    QHash<qint64, QuestionRich> rich;
+    QList<XlsxPicture> pictures;
+};
+
+const QStringList PictureTypes{u"png"_s, u"jpeg"_s, u"gif"_s, u"bmp"_s};
+
+// A picture's shown size in EMU, within what a picture can be.
+qint64 shownSize(qint64 emu, int pixels)
+{
+    constexpr qint64 Largest = qint64(PictureData::MaxSide) * PictureData::EmuPerPixel;
+    if (emu > 0)
+        return std::min(emu, Largest);
+    return std::clamp<qint64>(qint64(pixels) * PictureData::EmuPerPixel, PictureData::EmuPerPixel,
+                              Largest);
+}
+
+// The pictures' bytes, read again as the package is written; a question's
+// pictures are written one after another, so its last one read is kept.
+class PictureReader
 {
 public:
-    SheetWriter(lxw_workbook *workbook, lxw_worksheet *sheet)
-        : m_sheet(sheet)
-        , m_rich(workbook, sheet)
+    explicit PictureReader(const QuestionBank &bank)
+        : m_bank(bank)
     {
     }
 
-    // The field's text in its formatting, when it has any.
-    void write(lxw_row_t row, lxw_col_t column, const QString &text, const QuestionRich &rich,
-               const QString &field)
+    const QuestionRich *of(qint64 id, QString *error)
     {
-        const TextRuns runs = rich.runsFor(field, text);
-        if (runs.isEmpty())
-            write(row, column, text);
-        else if (m_error == LXW_NO_ERROR)
-            check(row, m_rich.writeRuns(row, column, runs, cellText));
+        if (id != m_id) {
+            QString why;
+            auto rich = m_bank.richContent({id}, &why);
+            if (!rich) {
+                *error = u"读取题库失败："_s + why;
+                m_id = -1;
+                return nullptr;
+            }
+            m_rich = rich->value(id);
+            m_id = id;
+        }
+        return &m_rich;
     }
 
-    void writePictures(lxw_row_t row, const QList<std::pair<lxw_col_t, Picture>> &pictures)
+private:
+    const QuestionBank &m_bank;
+    qint64 m_id = -1;
+    QuestionRich m_rich;
+};
+
+// The question's pictures by the column of their field; those of options
+// without their own columns go to the stem's.
+void placePictures(const std::shared_ptr<PictureReader> &read, const Question &q, int row,
+                   QuestionRich &rich, QList<XlsxPicture> *pictures)
+{
+    static const std::array<int, 9> columns{
+        ColumnStem,        ColumnAnswer,      ColumnNote,
+        ColumnOptions,     ColumnOptions + 1, ColumnOptions + 2,
+        ColumnOptions + 3, ColumnOptions + 4, ColumnOptions + 5};
+    const bool options = carriesOptions(typeText(q));
+    QMap<int, int> placed;
+    for (const int column : columns) {
+        const QString &field = fieldName(column);
+        const auto found = rich.fields.find(field);
+        if (found == rich.fields.end())
+            continue;
+        const int to = column >= ColumnOptions && !options ? ColumnStem : column;
+        for (qsizetype i = 0; i < found->pictures.size(); ++i) {
+            Picture &picture = found->pictures[i];
+            // Left out, as another program may have stored it: a type that
+            // cannot name a part of the package.
+            if (!PictureTypes.contains(picture.type))
+                continue;
+            XlsxPicture p;
+            p.row = row;
+            p.column = to;
+            p.offset = std::min(placed[to]++, MaxCascade) * CascadeStep * PictureData::EmuPerPixel;
+            p.cx = shownSize(picture.cx, picture.width);
+            p.cy = shownSize(picture.cy, picture.height);
+            p.type = picture.type;
+            p.bytes = [read, id = q.id, field, i](QString *error) -> std::optional<QByteArray> {
+                const QuestionRich *rich = read->of(id, error);
+                const QList<Picture> pictures = rich ? rich->picturesFor(field) : QList<Picture>();
+                if (rich && i >= pictures.size())
+                    *error = u"读取题库失败：导出时题目的图片被改动了。"_s;
+                if (!rich || i >= pictures.size())
+                    return std::nullopt;
+                return pictures[i].bytes;
+            };
+            pictures->append(std::move(p));
+            picture.bytes.clear();
+        }
+    }
+}
+
+std::optional<RichLayout> richLayout(const QuestionBank &bank, const QList<Question> &questions,
+                                     QString *error)
+{
+    RichLayout layout;
+    const auto read = std::make_shared<PictureReader>(bank);
+    for (qsizetype from = 0; from < questions.size(); from += RichChunk) {
+        QList<qint64> ids;
+        const qsizetype to = std::min(from + RichChunk, questions.size());
+        for (qsizetype i = from; i < to; ++i)
+            ids.append(questions[i].id);
+        auto chunk = bank.richContent(ids, error);
+        if (!chunk)
+            return std::nullopt;
+        for (qsizetype i = from; i < to && !chunk->isEmpty(); ++i) {
+            const auto found = chunk->find(questions[i].id);
+            if (found == chunk->end())
+                continue;
+            // The sheet's row from 0: the headings are row 0.
+            placePictures(read, questions[i], int(i + 1), *found, &layout.pictures);
+            layout.rich.insert(found.key(), std::move(*found));
+            chunk->erase(found);
+        }
+    }
+    return layout;
+}
+
+// The sheet's rows, one a call, in order: the headings, then a question a
+// row, the marker cells with rows 2 and 3.
+class RowsWriter
+{
+public:
+    RowsWriter(const QList<Question> &questions, const QHash<qint64, QuestionRich> &rich,
+               const QStringList &answers)
+        : m_questions(questions)
+        , m_rich(rich)
+        , m_equalText(answers.value(0))
+        , m_otherText(answers.value(1))
+        , m_lastRow(int(std::max<qsizetype>(questions.size(), 2)) + 1)
     {
-        if (m_error == LXW_NO_ERROR)
-            check(row, m_rich.writePictures(row, pictures));
+    }
+
+    bool operator()(std::string &out)
+    {
+        const std::size_t start = out.size();
+        m_out = &out;
+        out += "<row r=\"" + std::to_string(m_row) + "\">";
+        const std::size_t empty = out.size();
+        if (m_row == 1) {
+            for (int column = 0; column <= ColumnSource; ++column)
+                text(column, fieldName(column));
+        } else if (m_row - 2 < m_questions.size()) {
+            writeQuestion(m_questions[m_row - 2]);
+        }
+        if (m_row == 2) {
+            text(ColumnMarker, m_equalText);
+            text(ColumnAnswerTexts, m_equalText);
+        } else if (m_row == 3) {
+            text(ColumnAnswerTexts, m_otherText);
+        }
+        if (out.size() == empty)
+            out.resize(start);
+        else
+            out += "</row>";
+        if (m_failedRow > 0)
+            return false;
+        return ++m_row <= m_lastRow;
+    }
+
+    // The row (from 1) whose text did not fit its cell, or 0.
+    int failedRow() const { return m_failedRow; }
+
+private:
+    void writeQuestion(const Question &q)
+    {
+        const auto found = m_rich.constFind(q.id);
+        const QuestionRich *r = found == m_rich.cend() ? nullptr : &*found;
+        const QString type = typeText(q);
+        field(ColumnNumber, q.题号, r);
+        text(ColumnPoint, q.知识点);
+        text(ColumnType, type);
+        field(ColumnStem, q.题干, r);
+        field(ColumnAnswer, q.答案, q.题型 == TrueFalse ? nullptr : r);
+        field(ColumnNote, q.解析, r);
+        if (carriesOptions(type)) {
+            const auto options = q.options();
+            for (std::size_t i = 0; i < options.size(); ++i)
+                field(ColumnOptions + int(i), options[i], r);
+        }
+        field(ColumnSource, q.出处, r);
     }
 
     // Empty texts are left as empty cells, which read back as empty text.
-    void write(lxw_row_t row, lxw_col_t column, const QString &text)
+    void text(int column, const QString &text)
     {
-        if (text.isEmpty() || m_error != LXW_NO_ERROR)
-            return;
-        check(row,
-              worksheet_write_string(m_sheet, row, column, cellText(text).constData(), nullptr));
+        if (!text.isEmpty())
+            check(SheetCells::appendText(*m_out, m_row, column, text));
     }
 
-    lxw_error error() const { return m_error; }
-    lxw_row_t failedRow() const { return m_row; }
-
-private:
-    void check(lxw_row_t row, lxw_error error)
+    // The field's text in its formatting, when it has any.
+    void field(int column, const QString &text, const QuestionRich *rich)
     {
-        if (error != LXW_NO_ERROR) {
-            m_error = error;
-            m_row = row;
-        }
+        const TextRuns runs = rich ? rich->runsFor(fieldName(column), text) : TextRuns();
+        if (runs.isEmpty() || text.isEmpty())
+            this->text(column, text);
+        else
+            check(SheetCells::appendRuns(*m_out, m_row, column, runs));
     }
 
-    lxw_worksheet *m_sheet;
-    RichExport m_rich;
-    lxw_error m_error = LXW_NO_ERROR;
-    lxw_row_t m_row = 0;
+    void check(qsizetype characters)
+    {
+        if (characters > SheetCells::MaxCharacters && m_failedRow == 0)
+            m_failedRow = m_row;
+    }
+
+    const QList<Question> &m_questions;
+    const QHash<qint64, QuestionRich> &m_rich;
+    const QString m_equalText;
+    const QString m_otherText;
+    const int m_lastRow;
+    std::string *m_out = nullptr;
+    int m_row = 1;
+    int m_failedRow = 0;
 };
-
-// The pictures of a question by the column of their field; those of options
-// without their own columns go to the stem's.
-QList<std::pair<lxw_col_t, Picture>> picturesByColumn(const QuestionRich &rich, bool options)
-{
-    static const std::array<std::pair<const char16_t *, lxw_col_t>, 9> columns{{
-        {u"题干", ColumnStem},
-        {u"答案", ColumnAnswer},
-        {u"解析", ColumnNote},
-        {u"A", ColumnOptions},
-        {u"B", ColumnOptions + 1},
-        {u"C", ColumnOptions + 2},
-        {u"D", ColumnOptions + 3},
-        {u"E", ColumnOptions + 4},
-        {u"F", ColumnOptions + 5},
-    }};
-    QList<std::pair<lxw_col_t, Picture>> result;
-    for (const auto &[field, column] : columns) {
-        const lxw_col_t to = column >= ColumnOptions && !options ? ColumnStem : column;
-        for (const Picture &picture : rich.picturesFor(QString::fromUtf16(field)))
-            result.append({to, picture});
-    }
-    return result;
-}
-
-QString writerText(lxw_error error)
-{
-    return QString::fromUtf8(lxw_strerror(error));
-}
 
 } // namespace
 
@@ -204,7 +325,9 @@ ExportResult exportWorkbook(const QuestionBank &bank, const QString &path,
     QString error;
     const std::optional<QList<Question>> questions =
         bank.questions(filter.type, filter.point, &error);
-    if (!questions) {
+    const std::optional<RichLayout> layout =
+        questions ? richLayout(bank, *questions, &error) : std::nullopt;
+    if (!layout) {
         result.error = u"读取题库失败："_s + error;
         return result;
     }
@@ -216,83 +339,16 @@ ExportResult exportWorkbook(const QuestionBank &bank, const QString &path,
 
     const QFileInfo target(path);
     const QString partial = target.dir().filePath(u".%1.part"_s.arg(target.fileName()));
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(partial).constData(), &options);
-    if (!workbook) {
-        result.error = u"无法创建文件 %1。"_s.arg(QDir::toNativeSeparators(path));
-        return result;
-    }
-    SheetWriter sheet(workbook, workbook_add_worksheet(workbook, nullptr));
-
-    static const std::array<QString, 13> headings{
-        u"题号"_s, u"知识点"_s, u"题型"_s, u"题干"_s, u"答案"_s, u"解析"_s, u"A"_s,
-        u"B"_s,    u"C"_s,      u"D"_s,    u"E"_s,    u"F"_s,    u"出处"_s};
-    for (std::size_t column = 0; column < headings.size(); ++column)
-        sheet.write(0, lxw_col_t(column), headings[column]);
-    // Rows are written in order (constant memory): the marker cells with rows 2 and 3.
-    const QString equalText = answers.value(0);
-    const QString otherText = answers.value(1);
-    const lxw_row_t lastRow = lxw_row_t(std::max<qsizetype>(questions->size(), 2));
-    QHash<qint64, QuestionRich> rich;
-    for (lxw_row_t row = 1; row <= lastRow; ++row) {
-        const qsizetype index = qsizetype(row) - 1;
-        if (index < questions->size() && index % RichChunk == 0) {
-            QList<qint64> ids;
-            for (qsizetype i = index; i < std::min(index + RichChunk, questions->size()); ++i)
-                ids.append(questions->at(i).id);
-            auto chunk = bank.richContent(ids, &error);
-            if (!chunk) {
-                workbook_close(workbook);
-                QFile::remove(partial);
-                result.error = u"读取题库失败："_s + error;
-                return result;
-            }
-            rich = std::move(*chunk);
-        }
-        if (row == 1) {
-            sheet.write(row, ColumnMarker, equalText);
-            sheet.write(row, ColumnAnswerTexts, equalText);
-        } else if (row == 2) {
-            sheet.write(row, ColumnAnswerTexts, otherText);
-        }
-        if (row > lxw_row_t(questions->size()))
-            continue;
-        const Question &q = questions->at(index);
-        const QuestionRich r = rich.value(q.id);
-        const QString type = typeText(q);
-        const bool options = type.size() >= 2 && type.at(1) == u'选';
-        sheet.writePictures(row, picturesByColumn(r, options));
-        sheet.write(row, ColumnNumber, q.题号, r, u"题号"_s);
-        sheet.write(row, ColumnPoint, q.知识点);
-        sheet.write(row, ColumnType, type);
-        sheet.write(row, ColumnStem, q.题干, r, u"题干"_s);
-        if (q.题型 == TrueFalse)
-            sheet.write(row, ColumnAnswer, q.答案);
-        else
-            sheet.write(row, ColumnAnswer, q.答案, r, u"答案"_s);
-        sheet.write(row, ColumnNote, q.解析, r, u"解析"_s);
-        if (options) {
-            const auto texts = q.options();
-            static const std::array<QString, 6> letters{u"A"_s, u"B"_s, u"C"_s,
-                                                        u"D"_s, u"E"_s, u"F"_s};
-            for (std::size_t i = 0; i < texts.size(); ++i)
-                sheet.write(row, ColumnOptions + lxw_col_t(i), texts[i], r, letters[i]);
-        }
-        sheet.write(row, ColumnSource, q.出处, r, u"出处"_s);
-    }
-
-    const lxw_error closed = workbook_close(workbook);
-    if (sheet.error() != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+    RowsWriter rows(*questions, layout->rich, answers);
+    const bool written = writeXlsxPackage(partial, std::ref(rows), layout->pictures, &error);
+    if (!written || rows.failedRow() > 0) {
         QFile::remove(partial);
-        if (sheet.error() == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-            result.error = u"第 %1 行的文字超过了单元格能容纳的 %2 个字符，未导出。"_s
-                               .arg(sheet.failedRow() + 1)
-                               .arg(MaxCellCharacters);
+        if (rows.failedRow() > 0)
+            result.error =
+                u"第 %1 行的文字超过了单元格能容纳的 %2 个字符，未导出。"_s.arg(rows.failedRow())
+                    .arg(SheetCells::MaxCharacters);
         else
-            result.error = u"写入 %1 失败：%2"_s.arg(
-                QDir::toNativeSeparators(path),
-                writerText(sheet.error() != LXW_NO_ERROR ? sheet.error() : closed));
+            result.error = u"写入 %1 失败：%2"_s.arg(QDir::toNativeSeparators(path), error);
         return result;
     }
     // rename() replaces an existing file in one step.

@@ -4,6 +4,7 @@
 #include "import/workbook.h"
 #include "import/xlsxruns.h"
 #include "import/xmlparser.h"
+#include "import/xmlscanner.h"
 
 #include <QUrl>
 
@@ -322,6 +323,21 @@ bool isDateFormatCode(const QString &code)
 
 bool SharedStrings::read(ZipArchive &zip, const QString &partName, QString *error)
 {
+    {
+        const auto entry = openPart(zip, partName, error);
+        if (!entry)
+            return false;
+        SharedStringsHandler handler(this);
+        XmlScanner scanner(&handler, sharedStringElementNames());
+        XmlScanner::Status status;
+        do
+            status = scanner.scan(*entry, error);
+        while (status == XmlScanner::Status::Suspended);
+        if (status != XmlScanner::Status::GaveUp)
+            return status == XmlScanner::Status::Finished;
+    }
+    // Expat reads it again and says what is wrong, or takes what the scanner does not.
+    *this = SharedStrings();
     SharedStringsHandler handler(this);
     return parsePart(zip, partName, &handler, error);
 }

@@ -186,25 +186,23 @@ const PlacedPicture *SheetPictures::cellImage(const QString &id) const
     return it == m_cellImages.cend() ? nullptr : &*it;
 }
 
-std::optional<Picture> loadPicture(ZipArchive &zip, const PlacedPicture &placed, QString *error)
+PictureCache::Entry PictureCache::read(ZipArchive &zip, const QString &part)
 {
-    QString why;
-    const auto failed = [&](const QString &reason) {
-        *error = QStringLiteral("图片 %1：%2").arg(placed.part, reason);
-        return std::nullopt;
-    };
-    const qint64 index = zip.locate(placed.part);
-    if (index < 0)
-        return failed(QStringLiteral("部件不存在。"));
-    const auto entry = zip.openEntry(index, &why);
-    if (!entry)
-        return failed(why);
+    Entry entry;
+    const qint64 index = zip.locate(part);
+    if (index < 0) {
+        entry.error = QStringLiteral("部件不存在。");
+        return entry;
+    }
+    const auto stream = zip.openEntry(index, &entry.error);
+    if (!stream)
+        return entry;
     QByteArray bytes;
     char buffer[65536];
     for (;;) {
-        const qint64 n = entry->read(buffer, sizeof buffer, &why);
+        const qint64 n = stream->read(buffer, sizeof buffer, &entry.error);
         if (n < 0)
-            return failed(why);
+            return entry;
         if (n == 0)
             break;
         // One byte over the cap is enough for sniff to refuse it.
@@ -212,12 +210,34 @@ std::optional<Picture> loadPicture(ZipArchive &zip, const PlacedPicture &placed,
             break;
         bytes.append(buffer, n);
     }
-    auto picture = PictureData::sniff(bytes, &why);
-    if (!picture)
-        return failed(why);
+    entry.picture = PictureData::sniff(bytes, &entry.error);
+    return entry;
+}
+
+std::optional<Picture> PictureCache::load(ZipArchive &zip, const PlacedPicture &placed,
+                                          QString *error)
+{
+    auto it = m_entries.find(placed.part);
+    if (it == m_entries.end()) {
+        it = m_entries.insert(placed.part, read(zip, placed.part));
+        m_order.append(placed.part);
+        m_bytes += it->picture ? it->picture->bytes.size() : 0;
+        // A picture handed out keeps its bytes (they are shared) until its row is stored.
+        while (m_bytes > MaxBytes && m_order.size() > 1) {
+            const auto gone = m_entries.find(m_order.takeFirst());
+            m_bytes -= gone->picture ? gone->picture->bytes.size() : 0;
+            m_entries.erase(gone);
+        }
+        it = m_entries.find(placed.part);
+    }
+    if (!it->picture) {
+        *error = QStringLiteral("图片 %1：%2").arg(placed.part, it->error);
+        return std::nullopt;
+    }
+    Picture picture = *it->picture;
     if (placed.cx > 0 && placed.cy > 0) {
-        picture->cx = placed.cx;
-        picture->cy = placed.cy;
+        picture.cx = placed.cx;
+        picture.cy = placed.cy;
     }
     return picture;
 }

@@ -41,8 +41,29 @@ private:
     QHash<QString, PlacedPicture> m_cellImages;
 };
 
-// The picture's bytes, read within the caps and checked (PictureData::sniff).
-std::optional<Picture> loadPicture(ZipArchive &zip, const PlacedPicture &placed, QString *error);
+// The pictures' bytes, read within the caps and checked (PictureData::sniff),
+// each media part once: a workbook may show one large picture in every row.
+// What is kept is capped; beyond the cap the part read longest ago goes.
+class PictureCache
+{
+public:
+    static constexpr qsizetype MaxBytes = 64 * 1024 * 1024;
+
+    std::optional<Picture> load(ZipArchive &zip, const PlacedPicture &placed, QString *error);
+
+private:
+    // A picture, or why its part is refused.
+    struct Entry
+    {
+        std::optional<Picture> picture;
+        QString error;
+    };
+    static Entry read(ZipArchive &zip, const QString &part);
+
+    QHash<QString, Entry> m_entries;
+    QList<QString> m_order; // oldest first
+    qsizetype m_bytes = 0;
+};
 
 // The id in a cell's value "=DISPIMG("ID_…",1)", or empty for any other value.
 QString dispimgId(const std::string &value);

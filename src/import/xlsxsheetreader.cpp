@@ -38,12 +38,13 @@ SheetReader::SheetReader(ZipArchive &zip, qint64 index, const QString &partName)
     : m_zip(zip)
     , m_index(index)
     , m_parser(this, partName)
+    , m_scanner(this, sheetElementNames())
 {
 }
 
 bool SheetReader::open(QString *error)
 {
-    return m_zip.checkEntry(m_index, error) && start(error);
+    return start(error);
 }
 
 bool SheetReader::start(QString *error)
@@ -53,7 +54,7 @@ bool SheetReader::start(QString *error)
         return false;
     // The root element suspends the parser, so nothing else is read yet.
     while (!m_rootSeen) {
-        switch (m_parser.parse(*m_entry, error)) {
+        switch (step(error)) {
         case XmlParser::Status::Suspended:
             break;
         case XmlParser::Status::Finished:
@@ -82,7 +83,7 @@ bool SheetReader::row(int number, const RawRow **result, QString *error)
             *error = m_error;
             return false;
         }
-        switch (m_parser.parse(*m_entry, &m_error)) {
+        switch (step(&m_error)) {
         case XmlParser::Status::Suspended:
             break;
         case XmlParser::Status::Finished:
@@ -249,10 +250,37 @@ void SheetReader::startCell(const char **attributes)
     m_capturing = false;
 }
 
+XmlParser::Status SheetReader::step(QString *error)
+{
+    if (!m_scanning)
+        return m_parser.parse(*m_entry, error);
+    switch (m_scanner.scan(*m_entry, error)) {
+    case XmlScanner::Status::Suspended:
+        return XmlParser::Status::Suspended;
+    case XmlScanner::Status::Finished:
+        return XmlParser::Status::Finished;
+    case XmlScanner::Status::Failed:
+        return XmlParser::Status::Failed;
+    case XmlScanner::Status::GaveUp:
+        break;
+    }
+    const int read = m_lastRow;
+    m_scanning = false;
+    if (!restart(error))
+        return XmlParser::Status::Failed;
+    while (!m_ended && m_lastRow < read) {
+        const XmlParser::Status status = m_parser.parse(*m_entry, error);
+        if (status != XmlParser::Status::Suspended)
+            return status;
+    }
+    return m_ended ? XmlParser::Status::Finished : XmlParser::Status::Suspended;
+}
+
 bool SheetReader::restart(QString *error)
 {
     m_entry.reset();
     m_parser.reset();
+    m_scanner.reset();
     m_current = RawRow();
     m_pinned.clear();
     m_lastRow = 0;

@@ -3,6 +3,7 @@
 #include "bank/richtext.h"
 #include "import/xlsxruns.h"
 #include "import/xmlparser.h"
+#include "import/xmlscanner.h"
 #include "import/ziparchive.h"
 
 #include <memory>
@@ -38,8 +39,9 @@ class SheetReader : public XmlHandler
 public:
     SheetReader(ZipArchive &zip, qint64 index, const QString &partName);
 
-    // Reads the part once to its end, so that a damaged one (its CRC tells) fails
-    // here and not after some of its rows were taken, then starts the stream.
+    // Starts the stream. The part's CRC is the caller's to check first
+    // (ZipArchive::checkEntry), so that a damaged part fails before any of its
+    // rows were taken.
     bool open(QString *error);
     // The row, or nullptr when it has no cells; false with *error when the sheet
     // is broken before it.
@@ -53,6 +55,9 @@ private:
     // Opens the part and reads up to its root element, which must be a worksheet.
     bool start(QString *error);
     bool restart(QString *error);
+    // Reads on until the next row or the end. The scanner reads while it can;
+    // once it gives up, expat reads the part again up to the rows already read.
+    XmlParser::Status step(QString *error);
     void startRow(const char **attributes);
     void endRow();
     void startCell(const char **attributes);
@@ -61,6 +66,8 @@ private:
     qint64 m_index;
     std::unique_ptr<ZipArchive::Entry> m_entry;
     XmlParser m_parser;
+    XmlScanner m_scanner;
+    bool m_scanning = true;
 
     RawRow m_current; // the last row read
     std::vector<RawRow> m_pinned;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <vector>
 
 namespace {
@@ -24,6 +25,9 @@ public:
     std::optional<QList<CellPicture>> pictures(int row, QString *error) override;
 
 private:
+    // The styles, the shared strings and the pictures' places.
+    bool readOtherParts(const QList<Relationship> &relationships, const QString &sheetPart,
+                        QString *error);
     std::optional<CellValue> value(int row, const RawCell &cell, QString *error) const;
     CellValue text(QString text, TextRuns runs, int style) const;
 
@@ -33,6 +37,7 @@ private:
     std::vector<TextRun> m_cellFonts; // per cell style
     SharedStrings m_sharedStrings;
     SheetPictures m_pictures;
+    PictureCache m_pictureCache;
     std::unique_ptr<SheetReader> m_sheet;
 };
 
@@ -87,6 +92,30 @@ bool XlsxWorkbook::open(const QString &path, QString *error)
         return false;
     }
 
+    // The sheet is read once to its end first, so that a damaged one (its CRC
+    // tells) fails before any of its rows are taken. That reading is mostly
+    // inflating; it runs beside the parsing of the other parts, on an archive
+    // of its own, as libzip reads one archive on one thread at a time.
+    QString checkError;
+    auto checked = std::async(std::launch::async, [&path, &sheet, &checkError] {
+        ZipArchive zip;
+        return zip.open(path, &checkError) &&
+               zip.checkEntry(zip.locate(sheet->target), &checkError);
+    });
+    const bool read = readOtherParts(relationships, sheet->target, error);
+    if (!checked.get() && read) {
+        *error = checkError;
+        return false;
+    }
+    if (!read)
+        return false;
+    m_sheet = std::make_unique<SheetReader>(m_zip, sheetIndex, sheet->target);
+    return m_sheet->open(error);
+}
+
+bool XlsxWorkbook::readOtherParts(const QList<Relationship> &relationships,
+                                  const QString &sheetPart, QString *error)
+{
     if (const Relationship *styles = findRelationship(relationships, QStringLiteral("styles"))) {
         if (!readDateStyles(m_zip, styles->target, &m_dateStyles, error) ||
             !readCellFonts(m_zip, styles->target, &m_cellFonts, error))
@@ -97,11 +126,7 @@ bool XlsxWorkbook::open(const QString &path, QString *error)
         if (!m_sharedStrings.read(m_zip, strings->target, error))
             return false;
     }
-
-    if (!m_pictures.read(m_zip, relationships, sheet->target, error))
-        return false;
-    m_sheet = std::make_unique<SheetReader>(m_zip, sheetIndex, sheet->target);
-    return m_sheet->open(error);
+    return m_pictures.read(m_zip, relationships, sheetPart, error);
 }
 
 std::optional<CellValue> XlsxWorkbook::cell(int row, int column, QString *error)
@@ -163,7 +188,7 @@ std::optional<QList<Workbook::CellPicture>> XlsxWorkbook::pictures(int row, QStr
     QList<CellPicture> result;
     for (const PlacedPicture &p : std::as_const(placed)) {
         QString why;
-        auto picture = loadPicture(m_zip, p, &why);
+        auto picture = m_pictureCache.load(m_zip, p, &why);
         if (!picture) {
             *error = QStringLiteral("单元格 %1 的%2").arg(cellName(row, p.column), why);
             return std::nullopt;

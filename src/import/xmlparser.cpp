@@ -115,7 +115,7 @@ XmlParser::XmlParser(XmlHandler *handler, QString partName)
     m_parser = XML_ParserCreate_MM(nullptr, &BudgetSuite, nullptr);
     if (!m_parser)
         throw std::bad_alloc();
-    m_handler->m_parser = this;
+    attach(m_handler, this);
     setUp();
 }
 
@@ -149,6 +149,7 @@ void XmlParser::reset()
 XmlParser::Status XmlParser::parse(ZipArchive::Entry &entry, QString *error)
 {
     const BudgetScope scope(&m_budget);
+    attach(m_handler, this);
     for (;;) {
         XML_Status status = XML_STATUS_ERROR;
         if (m_suspended) {
@@ -196,14 +197,19 @@ QString XmlParser::location() const
         .arg(XML_GetCurrentColumnNumber(m_parser) + 1);
 }
 
+void XmlSource::attach(XmlHandler *handler, XmlSource *source)
+{
+    handler->m_source = source;
+}
+
 void XmlHandler::suspend()
 {
-    m_parser->suspend();
+    m_source->suspend();
 }
 
 void XmlHandler::fail(const QString &message)
 {
-    m_parser->fail(message);
+    m_source->fail(message);
 }
 
 void XmlParser::suspend()
@@ -256,14 +262,20 @@ void XmlParser::onEntity(void *self, const char *, int, const char *, int, const
     static_cast<XmlParser *>(self)->fail(QStringLiteral("含有实体声明，拒绝读取。"));
 }
 
-bool parsePart(ZipArchive &zip, const QString &partName, XmlHandler *handler, QString *error)
+std::unique_ptr<ZipArchive::Entry> openPart(ZipArchive &zip, const QString &partName,
+                                            QString *error)
 {
     const qint64 index = zip.locate(partName);
     if (index < 0) {
         *error = QStringLiteral("缺少部件 %1。").arg(partName);
-        return false;
+        return nullptr;
     }
-    const auto entry = zip.openEntry(index, error);
+    return zip.openEntry(index, error);
+}
+
+bool parsePart(ZipArchive &zip, const QString &partName, XmlHandler *handler, QString *error)
+{
+    const auto entry = openPart(zip, partName, error);
     if (!entry)
         return false;
     XmlParser parser(handler, partName);

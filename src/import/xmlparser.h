@@ -4,8 +4,24 @@
 
 #include <QString>
 
+#include <memory>
+
 struct XML_ParserStruct;
-class XmlParser;
+class XmlHandler;
+
+// What reads a document for a handler: it stops after the current item when
+// asked, or with the handler's error.
+class XmlSource
+{
+public:
+    virtual void suspend() = 0;
+    virtual void fail(const QString &message) = 0;
+
+protected:
+    ~XmlSource() = default;
+    // The handler's suspend() and fail() go to this source from now on.
+    static void attach(XmlHandler *handler, XmlSource *source);
+};
 
 // Receives the parts of an XML document. Names come without their namespace
 // prefix ("x:row" arrives as "row"); attributes are name/value pairs ending in a
@@ -24,8 +40,8 @@ protected:
     void fail(const QString &message);
 
 private:
-    friend class XmlParser;
-    XmlParser *m_parser = nullptr;
+    friend class XmlSource;
+    XmlSource *m_source = nullptr;
 };
 
 // The value of an attribute by its name without prefix, or nullptr.
@@ -52,7 +68,7 @@ inline bool isName(const char *name, const char *wanted)
 // comment again from its start with each new piece of input, so one long tag
 // costs time with the square of its length. Workbooks stay far below these
 // limits.
-class XmlParser
+class XmlParser final : public XmlSource
 {
 public:
     enum class Status { Suspended, Finished, Failed };
@@ -82,8 +98,8 @@ public:
     // *error then says where in which part.
     Status parse(ZipArchive::Entry &entry, QString *error);
 
-    void suspend();
-    void fail(const QString &message);
+    void suspend() override;
+    void fail(const QString &message) override;
 
 private:
     bool failed() const { return !m_handlerError.isEmpty(); }
@@ -107,5 +123,8 @@ private:
     int m_depth = 0;
 };
 
+// The part's entry, or nullptr with why.
+std::unique_ptr<ZipArchive::Entry> openPart(ZipArchive &zip, const QString &partName,
+                                            QString *error);
 // Parses a whole part of the archive with the handler.
 bool parsePart(ZipArchive &zip, const QString &partName, XmlHandler *handler, QString *error);

@@ -1,6 +1,7 @@
 // Pictures of the main window (light and dark), the whole-question editor,
-// the duplicates dialog, the import file dialog and the import progress, rendered offscreen into
-// the folder given, for looking at by eye. Not a test: nothing is checked.
+// the duplicates dialog, the import file dialog, the import progress and 连接, rendered offscreen
+// into the folder given, for looking at by eye. Not a test: nothing is checked.
+#include "app/connectdialog.h"
 #include "app/importprogress.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QThread>
@@ -89,5 +92,17 @@ int main(int argc, char *argv[])
     progress.update(12840);
     progress.show();
     save(&progress, out + QStringLiteral("/desktop-progress.png"));
+
+    // 连接, once as it opens on a server's bank and once with the driver's refusal.
+    const QString server = QStringLiteral("postgresql://teacher@school-db:5432/qinghe");
+    ConnectDialog connect(server, QDir(home.path()).filePath(QStringLiteral("tkb.mdb")));
+    connect.show();
+    save(&connect, out + QStringLiteral("/desktop-connect.png"));
+    connect.findChild<QLineEdit *>(QStringLiteral("hostEdit"))
+        ->setText(QStringLiteral("127.0.0.1"));
+    connect.findChild<QSpinBox *>(QStringLiteral("portEdit"))->setValue(1);
+    connect.accept();
+    connect.adjustSize();
+    save(&connect, out + QStringLiteral("/desktop-connect-error.png"));
     return 0;
 }

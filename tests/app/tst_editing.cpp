@@ -320,12 +320,15 @@ void TestEditing::testAnotherTeachersChangeIsShownNotOverwritten()
         field->insertPlainText(QStringLiteral("我改的"));
         editor->accept();
         QVERIFY(editor->isVisible()); // the teacher's text stays for another look
+        MessageBox::setNextAnswer(QMessageBox::Yes);
         editor->reject();
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(MessageBox::shown().last().text, QStringLiteral("放弃未保存的修改？"));
     } else {
         w->findChild<QAction *>(QStringLiteral("undoAction"))->trigger();
     }
 
-    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().size(), way == u"whole question" ? 2 : 1);
     QVERIFY2(MessageBox::shown().first().text.contains(QuestionBank::ChangedElsewhere),
              qPrintable(MessageBox::shown().first().text));
     QCOMPARE(storedRows(bankPath()), stored);

@@ -2,6 +2,7 @@
 #include "bank/ui/questiontablemodel.h"
 #include "bank/ui/richfieldedit.h"
 #include "bankfixture.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 
 namespace {
@@ -56,6 +58,8 @@ private slots:
     void testShowsEveryFieldInFull();
     void testSavesOnlyWhatWasChangedInOneUndoStep();
     void testFailedSaveKeepsTheDialogAndWritesNothing();
+    void testCancelAsksBeforeDroppingChanges_data();
+    void testCancelAsksBeforeDroppingChanges();
 };
 
 void TestQuestionEditor::testShowsEveryFieldInFull()
@@ -158,6 +162,62 @@ void TestQuestionEditor::testFailedSaveKeepsTheDialogAndWritesNothing()
     QCOMPARE(storedRows(f.path()), before);
     // The typed text is still there for another try.
     QCOMPARE(source->text(), QStringLiteral("x") + awkwardQuestion().出处);
+}
+
+void TestQuestionEditor::testCancelAsksBeforeDroppingChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("untouched closes") << "" << int(QMessageBox::NoButton) << true;
+    QTest::newRow("typed, kept") << "text" << int(QMessageBox::No) << false;
+    QTest::newRow("typed, dropped") << "text" << int(QMessageBox::Yes) << true;
+    QTest::newRow("type changed, kept") << "type" << int(QMessageBox::No) << false;
+    QTest::newRow("made bold, kept") << "bold" << int(QMessageBox::No) << false;
+}
+
+void TestQuestionEditor::testCancelAsksBeforeDroppingChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(awkwardQuestion());
+    const QStringList before = storedRows(f.path());
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QuestionEditor editor(&view, 0);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *stem = qobject_cast<RichFieldEdit *>(editor.fieldWidget(Column::Stem));
+    stem->setFocus();
+    if (change == u"text") {
+        QTest::keyClicks(stem, QStringLiteral("new"));
+    } else if (change == u"type") {
+        editor.findChild<QComboBox *>()->setCurrentIndex(3);
+    } else if (change == u"bold") {
+        stem->selectAll();
+        editor.findChild<QToolButton *>(QStringLiteral("bold"))->click();
+    }
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    QCOMPARE(editor.isVisible(), !closed);
+    if (change.isEmpty()) {
+        QVERIFY(MessageBox::shown().isEmpty());
+    } else {
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown()[0].text, QStringLiteral("放弃未保存的修改？"));
+        QCOMPARE(MessageBox::shown()[0].defaultButton, QMessageBox::No);
+    }
+    // Kept changes are still there; nothing was written either way.
+    if (!closed && change == u"text")
+        QVERIFY(stem->plainField().contains(QStringLiteral("new")));
+    QCOMPARE(storedRows(f.path()), before);
+    MessageBox::reset();
 }
 
 QTEST_MAIN(TestQuestionEditor)

@@ -46,6 +46,7 @@ private slots:
     void testCloseWritesPendingEditsFirst();
     void testReopenShowsChangesMadeThroughTheBank();
     void testSearchFiltersRowsUntilCleared();
+    void testClearedSearchShowsWritesMadeMeanwhile();
     void testModelKeepsItsContractThroughEdits();
 };
 
@@ -505,6 +506,36 @@ void TestQuestionTableModel::testSearchFiltersRowsUntilCleared()
     QCOMPARE(stemAt(view, 0), QStringLiteral("对错"));
     QVERIFY(view.setSearchText(QString(), &error));
     QCOMPARE(view.rowCount(), 3);
+}
+
+// Clearing a search may list the rows it listed before the search, but never
+// once the bank has changed, through this model or another program.
+void TestQuestionTableModel::testClearedSearchShowsWritesMadeMeanwhile()
+{
+    BankFixture f;
+    QVERIFY(f.setUp());
+    f.add(0, QStringLiteral("甲"));
+    f.add(0, QStringLiteral("乙"));
+    QuestionTableModel view(f.bank());
+    QVERIFY(view.openQuestionView());
+    QString error;
+
+    QVERIFY(view.setSearchText(QStringLiteral("甲"), &error));
+    QVERIFY(view.setSearchText(QString(), &error));
+    QCOMPARE(view.rowCount(), 2);
+
+    QVERIFY(view.setSearchText(QStringLiteral("甲"), &error));
+    QVERIFY(view.deleteQuestionAt(0));
+    QVERIFY(view.setSearchText(QString(), &error));
+    QCOMPARE(view.rowCount(), 1);
+    QCOMPARE(stemAt(view, 0), QStringLiteral("乙"));
+
+    QVERIFY(view.setSearchText(QStringLiteral("乙"), &error));
+    QVERIFY(
+        runOnBank(f.path(), QStringLiteral("insert into t (题型,题干) values (0,'丙')"), &error));
+    QVERIFY(view.setSearchText(QString(), &error));
+    QCOMPARE(view.rowCount(), 2);
+    QCOMPARE(stemAt(view, 1), QStringLiteral("丙"));
 }
 
 void TestQuestionTableModel::testModelKeepsItsContractThroughEdits()

@@ -53,6 +53,10 @@ private slots:
     void testPicturesFromFileAndClipboard();
     void testRefusedPictureChangesNothing();
     void testUndoOfADeletionBringsPicturesBack();
+    void testSaveIsOneUndoStep();
+    void testGridEditCarriesTheFormatting_data();
+    void testGridEditCarriesTheFormatting();
+    void testUndoRefusedWhenChangedElsewhere();
 
 private:
     QuestionEditor *openEditor();
@@ -211,6 +215,122 @@ void TestRichEditor::testUndoOfADeletionBringsPicturesBack()
     QCOMPARE(stored(), before);
     m_model->undoStack()->redo();
     QVERIFY(stored().isEmpty());
+}
+
+void TestRichEditor::testSaveIsOneUndoStep()
+{
+    const QuestionRich before = stored();
+    QuestionEditor *editor = openEditor();
+    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
+    stem->setFocus();
+    // The text changed, "H" made bold, the picture removed.
+    QTextCursor cursor = stem->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.deletePreviousChar();
+    cursor.insertText(u"。"_s);
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    stem->setTextCursor(cursor);
+    editor->findChild<QToolButton *>(u"bold"_s)->click();
+    const int steps = m_model->undoStack()->count();
+    editor->accept();
+    QCOMPARE(m_model->undoStack()->count(), steps + 1);
+    const QuestionRich after = stored();
+    QCOMPARE(peek(m_bank->path(), u"select 题干 from t"_s).toString(), u"H2O 是水。"_s);
+    QVERIFY(after.picturesFor(u"题干"_s).isEmpty());
+    QCOMPARE(after.fields[u"题干"_s].runs.first(), run(u"H"_s, true));
+
+    m_model->undo();
+    QCOMPARE(peek(m_bank->path(), u"select 题干 from t"_s).toString(), u"H2O 是水"_s);
+    QCOMPARE(stored(), before);
+    QCOMPARE(m_model->data(m_model->index(0, QuestionTableModel::Stem)).toString(), u"H2O 是水"_s);
+    m_model->redo();
+    QCOMPARE(peek(m_bank->path(), u"select 题干 from t"_s).toString(), u"H2O 是水。"_s);
+    QCOMPARE(stored(), after);
+
+    // A save of formatting alone is a step too; one the bank refuses changes nothing.
+    editor = openEditor();
+    stem = field(editor, QuestionTableModel::Stem);
+    stem->setFocus();
+    stem->selectAll();
+    editor->findChild<QToolButton *>(u"italic"_s)->click();
+    QVERIFY(runOnBank(m_bank->path(), u"create trigger no_runs before insert on t_runs "
+                                      u"begin select raise(abort, 'runs refused'); end"_s));
+    editor->accept();
+    QVERIFY(editor->isVisible());
+    QVERIFY(m_model->lastError().contains(u"runs refused"_s));
+    QCOMPARE(stored(), after);
+    QCOMPARE(m_model->undoStack()->count(), steps + 1);
+    QVERIFY(runOnBank(m_bank->path(), u"drop trigger no_runs"_s));
+    editor->accept();
+    QCOMPARE(m_model->undoStack()->count(), steps + 2);
+    QVERIFY(stored().fields[u"题干"_s].runs.first().italic);
+    m_model->undo();
+    QCOMPARE(stored(), after);
+}
+
+void TestRichEditor::testGridEditCarriesTheFormatting_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextRuns>("runs");
+
+    const TextRun sub = run(u"2"_s, false, TextRun::Script::Sub);
+    QTest::newRow("insert") << u"H2O 就是水"_s
+                            << TextRuns{run(u"H"_s), sub, run(u"O 就是"_s), run(u"水"_s, true)};
+    QTest::newRow("delete") << u"H2O 水"_s
+                            << TextRuns{run(u"H"_s), sub, run(u"O "_s), run(u"水"_s, true)};
+    // No format left: the field's runs go, its picture stays.
+    QTest::newRow("formatted parts replaced") << u"HO 是冰"_s << TextRuns{};
+}
+
+void TestRichEditor::testGridEditCarriesTheFormatting()
+{
+    QFETCH(QString, text);
+    QFETCH(TextRuns, runs);
+    const QuestionRich before = stored();
+    const QModelIndex stem = m_model->index(0, QuestionTableModel::Stem);
+    QVERIFY(m_model->setData(stem, text));
+    QVERIFY(m_model->submit());
+    QuestionRich expected = before;
+    expected.fields[u"题干"_s].runs = runs;
+    QCOMPARE(stored(), expected);
+    QCOMPARE(stored().runsFor(u"题干"_s, text), runs);
+    QVERIFY(m_model->data(stem, QuestionTableModel::RichFieldRole).toBool());
+
+    m_model->undo();
+    QCOMPARE(m_model->data(stem).toString(), u"H2O 是水"_s);
+    QCOMPARE(stored(), before);
+    m_model->redo();
+    QCOMPARE(m_model->data(stem).toString(), text);
+    QCOMPARE(stored(), expected);
+}
+
+void TestRichEditor::testUndoRefusedWhenChangedElsewhere()
+{
+    // A grid edit whose text another program changed since: undo is refused
+    // as a whole, the runs stay those of the edit.
+    QVERIFY(m_model->setData(m_model->index(0, QuestionTableModel::Stem), u"H2O 就是水"_s));
+    QVERIFY(m_model->submit());
+    const QuestionRich edited = stored();
+    QVERIFY(runOnBank(m_bank->path(), u"update t set 题干='别人改的'"_s));
+    m_model->undo();
+    QVERIFY(m_model->lastError().startsWith(u"无法撤销："_s));
+    QCOMPARE(stored(), edited);
+
+    // Formatting saved alone, the question deleted elsewhere: the undo leaves
+    // no runs or pictures behind for a question that is not there.
+    QuestionEditor *editor = openEditor();
+    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
+    stem->setFocus();
+    stem->selectAll();
+    editor->findChild<QToolButton *>(u"italic"_s)->click();
+    editor->accept();
+    QVERIFY(stored().fields[u"题干"_s].runs.first().italic);
+    QVERIFY(runOnBank(m_bank->path(), u"delete from t"_s));
+    m_model->undo();
+    QVERIFY(m_model->lastError().contains(u"已不在题库中"_s));
+    QCOMPARE(peek(m_bank->path(), u"select count(*) from t_runs"_s).toInt(), 0);
+    QCOMPARE(peek(m_bank->path(), u"select count(*) from t_pictures"_s).toInt(), 0);
 }
 
 QTEST_MAIN(TestRichEditor)

@@ -1,4 +1,5 @@
 #include "bank/bankfixture.h"
+#include "bank/enginebank.h"
 #include "bank/picturedata.h"
 #include "bank/richtext.h"
 
@@ -8,11 +9,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TextRun run(const QString &text, bool bold = false)
+TextRun run(const QString &text, bool bold = false,
+            TextRun::Script script = TextRun::Script::Normal)
 {
     TextRun r;
     r.text = text;
     r.bold = bold;
+    r.script = script;
     return r;
 }
 
@@ -42,9 +45,13 @@ class TestRichText : public QObject
 private slots:
     void testSplitRunsKeepsFormatsAcrossSeparators_data();
     void testSplitRunsKeepsFormatsAcrossSeparators();
+    void testEditedRunsKeepTheUnchangedFormats_data();
+    void testEditedRunsKeepTheUnchangedFormats();
     void testSniff_data();
     void testSniff();
     void testStoreReplaceAndDelete();
+    void testTextAndFormattingChangeInOneWrite_data() { engineRows(); }
+    void testTextAndFormattingChangeInOneWrite();
 };
 
 void TestRichText::testSplitRunsKeepsFormatsAcrossSeparators_data()
@@ -78,6 +85,49 @@ void TestRichText::testSplitRunsKeepsFormatsAcrossSeparators()
     for (const TextRuns &part : split)
         texts << plainText(part);
     QCOMPARE(texts, plainText(runs).split(separator));
+}
+
+void TestRichText::testEditedRunsKeepTheUnchangedFormats_data()
+{
+    QTest::addColumn<TextRuns>("runs");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextRuns>("edited");
+
+    const auto sub = [](const QString &text) { return run(text, false, TextRun::Script::Sub); };
+    const auto sup = [](const QString &text) { return run(text, false, TextRun::Script::Super); };
+    const TextRuns water{run(u"H"_s), sub(u"2"_s), run(u"O 是"_s), run(u"水"_s, true)};
+    QTest::newRow("insert between plain text")
+        << water << u"H2O 就是水"_s
+        << TextRuns{run(u"H"_s), sub(u"2"_s), run(u"O 就是"_s), run(u"水"_s, true)};
+    QTest::newRow("insert inside a bold word stays bold")
+        << TextRuns{run(u"是"_s), run(u"关键词"_s, true)} << u"是关键的词"_s
+        << TextRuns{run(u"是"_s), run(u"关键的词"_s, true)};
+    QTest::newRow("append after a bold end is plain")
+        << water << u"H2O 是水。"_s
+        << TextRuns{run(u"H"_s), sub(u"2"_s), run(u"O 是"_s), run(u"水"_s, true), run(u"。"_s)};
+    QTest::newRow("typed after a superscript is plain")
+        << TextRuns{run(u"x"_s), sup(u"2"_s)} << u"x2+1"_s
+        << TextRuns{run(u"x"_s), sup(u"2"_s), run(u"+1"_s)};
+    QTest::newRow("replace takes the replaced format")
+        << water << u"H3O 是水"_s
+        << TextRuns{run(u"H"_s), sub(u"3"_s), run(u"O 是"_s), run(u"水"_s, true)};
+    QTest::newRow("delete across runs")
+        << water << u"H是水"_s << TextRuns{run(u"H是"_s), run(u"水"_s, true)};
+    QTest::newRow("everything replaced") << water << u"全新"_s << TextRuns{run(u"全新"_s)};
+    QTest::newRow("emptied") << water << QString() << TextRuns{};
+    // The shared head ends inside 😀 (U+1F600) and 😁 (U+1F601): both are whole characters.
+    QTest::newRow("character outside the basic plane")
+        << TextRuns{run(u"a"_s), run(u"😀"_s, true)} << u"a😁"_s
+        << TextRuns{run(u"a"_s), run(u"😁"_s, true)};
+}
+
+void TestRichText::testEditedRunsKeepTheUnchangedFormats()
+{
+    QFETCH(TextRuns, runs);
+    QFETCH(QString, text);
+    QFETCH(TextRuns, edited);
+    QCOMPARE(editedRuns(runs, text), edited);
+    QCOMPARE(plainText(editedRuns(runs, text)), text);
 }
 
 void TestRichText::testSniff_data()
@@ -173,6 +223,40 @@ void TestRichText::testStoreReplaceAndDelete()
                  .toInt(),
              0);
     QCOMPARE(f.bank().richContent({second}, &error)->value(second).fields.size(), 2);
+}
+
+void TestRichText::testTextAndFormattingChangeInOneWrite()
+{
+    QINGHE_ENGINE_BANK(f);
+    QString error;
+    const qint64 id = f.add(0, u"甲乙"_s);
+    QuestionRich before;
+    before.fields[u"题干"_s].runs = {run(u"甲"_s, true), run(u"乙"_s)};
+    before.fields[u"题干"_s].pictures = {picture(Gif)};
+    QVERIFY2(f.bank().appendRich(id, before, &error), qPrintable(error));
+    QuestionRich after;
+    after.fields[u"题干"_s].runs = {run(u"甲"_s, true), run(u"丙"_s)};
+    QuestionChanges text;
+    text.题干 = u"甲丙"_s;
+    const auto richNow = [&] { return f.bank().richContent({id}, &error)->value(id); };
+
+    // The text is not what the writer read: neither part is written.
+    QuestionChanges wrong;
+    wrong.题干 = u"别的"_s;
+    QVERIFY(!f.bank().updateQuestion(id, text, &error, &wrong, &after));
+    QCOMPARE(error, QuestionBank::ChangedElsewhere);
+    QCOMPARE(richNow(), before);
+    QuestionChanges read;
+    read.题干 = u"甲乙"_s;
+    QVERIFY2(f.bank().updateQuestion(id, text, &error, &read, &after), qPrintable(error));
+    QCOMPARE(richNow(), after);
+    QCOMPARE(f.bank().questions(std::nullopt, std::nullopt, &error)->first().题干, u"甲丙"_s);
+
+    // Formatting alone, of a question that is gone, is refused.
+    QVERIFY(f.bank().deleteQuestion(id, &error));
+    QVERIFY(!f.bank().updateQuestion(id, {}, &error, nullptr, &before));
+    QVERIFY2(error.contains(u"已不在题库中"_s), qPrintable(error));
+    QVERIFY(f.bank().richContent({id}, &error)->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRichText)

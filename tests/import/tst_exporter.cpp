@@ -60,6 +60,7 @@ private slots:
     void testExportsOnlyTheChosenTypeAndPoint();
     void testATextTooLongForACellLeavesTheFileAlone();
     void testMoreThanTwoTrueFalseAnswersAreNamedInAWarning();
+    void testAFolderThatCannotBeWrittenFailsWithTheZipText();
 
 private:
     QList<Question> roundTrip(const QList<Question> &questions, ExportResult *exported);
@@ -126,6 +127,22 @@ void TestExporter::testExportThenImportGivesTheSameQuestions_data()
         // 解析 adds three characters to the stem: 32767, a full cell.
         question(3, QString(32764, u'长'), QString(32767, u'a')),
         question(0, u"x"_s, u"A"_s, {QString(32767, u'选'), u"b"_s, u"c"_s})};
+    {
+        // Every cell full: characters outside the BMP, escapes and markup count
+        // one character each as the cell stores them.
+        Question full = question(0, QString(), u"ABCDEF"_s);
+        full.题号 = QString(32767, u'号');
+        full.知识点 = QString(32767, u'点');
+        for (int i = 0; i < 32767; ++i)
+            full.题干 += u"\U0001F600"_s;
+        full.解析 = QString(32767 / 7, u'\u0001');
+        full.出处 = QString(32767, u'&');
+        const std::array<QString *, 6> options{&full.A, &full.B, &full.C,
+                                               &full.D, &full.E, &full.F};
+        for (std::size_t i = 0; i < options.size(); ++i)
+            *options[i] = QString(32767, QChar(char16_t(u'甲' + i)));
+        QTest::newRow("every field at its longest") << QList<Question>{full};
+    }
     QTest::newRow("options on a true/false and an open question")
         << QList<Question>{question(2, u"判"_s, u"对"_s, {u"是"_s, u"否"_s}),
                            question(3, u"问"_s, u"答"_s, {u"甲"_s})};
@@ -218,6 +235,24 @@ void TestExporter::testMoreThanTwoTrueFalseAnswersAreNamedInAWarning()
     QCOMPARE(back[0].答案, u"错"_s);
     QCOMPARE(back[1].答案, u"对"_s);
     QCOMPARE(back[3].答案, u"对"_s);
+}
+
+void TestExporter::testAFolderThatCannotBeWrittenFailsWithTheZipText()
+{
+    // Rows enough for the sheet to be made in several pieces, which then wait
+    // for a package that fails before it reads any.
+    const QString path = m_dir->filePath(u"bank.mdb"_s);
+    QString error;
+    QuestionBank bank;
+    QVERIFY(QuestionBank::create(path, &error) && bank.open(path, &error));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(bank.appendQuestion(question(3, QString(3000, u'长'), u"答"_s), &error));
+    const QString file = m_dir->filePath(u"missing/bank.xlsx"_s);
+    const ExportResult result = exportWorkbook(bank, file);
+    QVERIFY(!result.ok);
+    const QString head = u"写入 %1 失败："_s.arg(QDir::toNativeSeparators(file));
+    QVERIFY2(result.error.startsWith(head) && result.error.size() > head.size(),
+             qPrintable(result.error));
 }
 
 QTEST_GUILESS_MAIN(TestExporter)

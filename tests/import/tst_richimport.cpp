@@ -3,9 +3,11 @@
 #include "import/exporter.h"
 #include "import/importer.h"
 
+#include "../compose/docxread.h"
 #include "fixtures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,9 +111,11 @@ private slots:
     void init();
     void testRichStringsAndAnchoredPicturesOfLibxlsxwriter();
     void testCellImagesAndInlineRunsOfWps();
+    void testOnePictureShownInManyRows();
     void testHostilePictureFailsItsRowAndChangesNothing_data();
     void testHostilePictureFailsItsRowAndChangesNothing();
     void testWorkbookSavedByLibreOffice();
+    void testExportThenImportKeepsRunsAndPictures_data();
     void testExportThenImportKeepsRunsAndPictures();
 
 private:
@@ -258,6 +262,48 @@ void TestRichImport::testCellImagesAndInlineRunsOfWps()
     QCOMPARE(answer[0].cx, 114300);
 }
 
+void TestRichImport::testOnePictureShownInManyRows()
+{
+    // libxlsxwriter stores a picture inserted again as one media part.
+    const QString path = m_dir->filePath(u"shared.xlsx"_s);
+    const QByteArray diagram = pngBytes(300, 200, Qt::darkGreen);
+    const int rows = 200;
+    {
+        lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+        worksheet_write_string(sheet, 0, 2, "题型", nullptr);
+        worksheet_write_string(sheet, 0, 3, "题干", nullptr);
+        for (int r = 1; r <= rows; ++r) {
+            worksheet_write_string(sheet, lxw_row_t(r), 2, "问答", nullptr);
+            worksheet_write_string(sheet, lxw_row_t(r), 3, "看图", nullptr);
+            lxw_image_options scale{};
+            scale.x_scale = scale.y_scale = r % 2 ? 1 : 0.5;
+            worksheet_insert_image_buffer_opt(sheet, lxw_row_t(r), 3,
+                                              reinterpret_cast<const uchar *>(diagram.data()),
+                                              size_t(diagram.size()), &scale);
+        }
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    }
+
+    const ImportResult result = importWorkbook(m_bank->bank(), path, false);
+    QVERIFY2(result.ok, qPrintable(result.detail));
+    QCOMPARE(result.count, rows);
+    QString error;
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= rows; ++id)
+        ids << id;
+    const auto rich = m_bank->bank().richContent(ids, &error);
+    QVERIFY2(rich, qPrintable(error));
+    for (qint64 id = 1; id <= rows; ++id) {
+        const QList<Picture> pictures = rich->value(id).picturesFor(u"题干"_s);
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures[0].bytes, diagram);
+        // Each anchor keeps its own shown size.
+        const qint64 width = (id % 2 ? 300 : 150) * PictureData::EmuPerPixel;
+        QVERIFY2(qAbs(pictures[0].cx - width) < 1000, qPrintable(QString::number(id)));
+    }
+}
+
 void TestRichImport::testHostilePictureFailsItsRowAndChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("picture");
@@ -309,8 +355,17 @@ void TestRichImport::testWorkbookSavedByLibreOffice()
     QCOMPARE(pictures[0].cx, 457200); // 1.27 cm
 }
 
+void TestRichImport::testExportThenImportKeepsRunsAndPictures_data()
+{
+    QTest::addColumn<bool>("throughLibreOffice");
+    QTest::newRow("as exported") << false;
+    // LibreOffice opens the export and saves what it read as a workbook of its own.
+    QTest::newRow("saved again by LibreOffice") << true;
+}
+
 void TestRichImport::testExportThenImportKeepsRunsAndPictures()
 {
+    QFETCH(bool, throughLibreOffice);
     const auto shown = [](const QByteArray &bytes, double scale) {
         QString error;
         Picture p = *PictureData::sniff(bytes, &error);
@@ -329,6 +384,10 @@ void TestRichImport::testExportThenImportKeepsRunsAndPictures()
     open.题型 = 3;
     open.题干 = u"全粗"_s;
     open.答案 = u"略"_s;
+    // LibreOffice reads an escaped underscore but saves it unescaped: a text
+    // that looks like an escape cannot come through its save.
+    const QString looksEscaped = throughLibreOffice ? u"x41"_s : u"x0041_"_s;
+    open.解析 = u"a_%1 & <b>"_s.arg(looksEscaped);
     const qint64 first = m_bank->add(choice);
     const qint64 second = m_bank->add(open);
     QuestionRich choiceRich;
@@ -342,19 +401,34 @@ void TestRichImport::testExportThenImportKeepsRunsAndPictures()
     // A field formatted as a whole is a single run.
     openRich.fields[u"题干"_s].runs = {run(u"全粗"_s, TextRun::Script::Normal, true)};
     openRich.fields[u"解析"_s].pictures = {shown(pngBytes(8, 8, Qt::black), 1)};
+    // An underscore that ends a run before an x that begins the next one.
+    openRich.fields[u"解析"_s].runs = {run(u"a_"_s),
+                                       run(u"%1 & <b>"_s.arg(looksEscaped), TextRun::Script::Sub)};
     QString error;
     QVERIFY(m_bank->bank().appendRich(first, choiceRich, &error));
     QVERIFY(m_bank->bank().appendRich(second, openRich, &error));
 
-    const QString path = m_dir->filePath(u"export.xlsx"_s);
+    QString path = m_dir->filePath(u"export.xlsx"_s);
     const ExportResult exported = exportWorkbook(m_bank->bank(), path);
     QVERIFY2(exported.ok, qPrintable(exported.error));
+    if (throughLibreOffice) {
+        QDir(m_dir->path()).mkdir(u"saved"_s);
+        const auto saved = convertWithLibreOffice(path, u"xlsx:Calc MS Excel 2007 XML"_s,
+                                                  m_dir->filePath(u"saved"_s), &error);
+        QVERIFY2(saved, qPrintable(error));
+        path = *saved;
+    }
     BankFixture again;
     QVERIFY(again.setUp());
     const ImportResult imported = importWorkbook(again.bank(), path, false);
     QVERIFY2(imported.ok, qPrintable(imported.detail));
     const auto back = again.bank().richContent({1, 2}, &error);
     QVERIFY2(back, qPrintable(error));
+    const auto plain = again.bank().questions(std::nullopt, std::nullopt, &error);
+    QVERIFY2(plain && plain->size() == 2, qPrintable(error));
+    QCOMPARE((*plain)[0].题干, choice.题干);
+    QCOMPARE((*plain)[0].C, choice.C);
+    QCOMPARE((*plain)[1].解析, open.解析);
     const std::pair<QuestionRich, QuestionRich> pairs[] = {{choiceRich, back->value(1)},
                                                            {openRich, back->value(2)}};
     for (const auto &[before, after] : pairs) {

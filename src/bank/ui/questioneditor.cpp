@@ -84,6 +84,7 @@ QuestionEditor::QuestionEditor(QuestionTableModel *model, int row, QWidget *pare
 
     fieldWidget(QuestionTableModel::Stem)->setFocus();
     resize(720, 640);
+    m_shownRich = rich();
 }
 
 QWidget *QuestionEditor::addField(int column, Height height)
@@ -265,12 +266,28 @@ Question QuestionEditor::question() const
 void QuestionEditor::accept()
 {
     // A failure is shown by the model's error signal; the texts stay for another try.
-    if (!m_model->setQuestion(m_row, question()))
-        return;
     const QuestionRich changed = rich();
-    if (changed != m_originalRich && !m_model->setRich(m_row, changed)) {
-        m_originalRich = m_model->rich(m_row);
-        return;
+    if (m_model->setQuestion(m_row, question(), nullptr,
+                             changed != m_originalRich ? &changed : nullptr))
+        QDialog::accept();
+}
+
+bool QuestionEditor::hasChanges() const
+{
+    const Question q = question();
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        if (q.*textField(it.key())->stored != m_original.*textField(it.key())->stored)
+            return true;
     }
-    QDialog::accept();
+    return q.题型 != m_original.题型 || q.固定组卷 != m_original.固定组卷 || rich() != m_shownRich;
+}
+
+void QuestionEditor::reject()
+{
+    if (hasChanges() &&
+        MessageBox::show(this, QMessageBox::Question, windowTitle(),
+                         QStringLiteral("放弃未保存的修改？"), QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QDialog::reject();
 }

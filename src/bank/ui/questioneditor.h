@@ -20,7 +20,7 @@ class RichFieldEdit;
 // editor changes there. 题干, the options, 答案 and 解析 are RichFieldEdits:
 // their formatting and pictures show, the buttons above the fields format
 // the one last used or put a picture (from a file or the clipboard) in it,
-// and 保存 writes them too (not as an undo step).
+// and 保存 writes them with the texts, in the same write and undo step.
 class QuestionEditor : public QDialog
 {
     Q_OBJECT
@@ -41,6 +41,8 @@ public:
     QWidget *fieldWidget(int column) const { return m_fields.value(column); }
 
     void accept() override;
+    // Asks before unsaved changes are dropped.
+    void reject() override;
 
 private:
     enum Height { OneLine, Short, Long };
@@ -48,6 +50,7 @@ private:
     static QString fieldText(const QWidget *widget);
     static void setFieldText(QWidget *widget, const QString &text);
     static bool isFieldModified(const QWidget *widget);
+    bool hasChanges() const;
     QWidget *makeFormatBar();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -56,6 +59,8 @@ private:
     Question m_original;
     QHash<int, QWidget *> m_fields;
     QuestionRich m_originalRich;
+    // As the fields first show it: runs that no longer spell their text are not shown.
+    QuestionRich m_shownRich;
     RichFieldEdit *m_active = nullptr;
     QComboBox *m_type;
     QCheckBox *m_fixed;

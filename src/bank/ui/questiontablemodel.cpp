@@ -54,10 +54,20 @@ bool QuestionTableModel::openQuestionView(QString *error)
         return false;
     }
     std::optional<QList<qint64>> ids;
-    if (!m_bank.isOpen())
+    if (!m_bank.isOpen()) {
         text = QStringLiteral("题库未打开");
-    else
+    } else if (m_searchText.isEmpty()) {
+        const auto stamp = m_bank.changeStamp();
+        if (stamp && stamp == m_allIdsStamp) {
+            ids = m_allIds;
+        } else {
+            ids = m_bank.listedIds(m_searchText, &text);
+            m_allIds = ids.value_or(QList<qint64>());
+            m_allIdsStamp = ids ? stamp : std::nullopt;
+        }
+    } else {
         ids = m_bank.listedIds(m_searchText, &text);
+    }
     if (!ids) {
         reset({}, false);
         if (error)
@@ -73,6 +83,9 @@ bool QuestionTableModel::close(QString *error)
     if (m_open && !writePending(error))
         return false;
     reset({}, false);
+    // A command may put another file in the bank's place.
+    m_allIds.clear();
+    m_allIdsStamp.reset();
     return true;
 }
 

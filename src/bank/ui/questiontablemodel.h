@@ -128,14 +128,17 @@ public:
     // Every field of the row's question as shown, unwritten edits included.
     Question question(int row) const;
     // Takes the fields of q that differ from the row's as edits of the row,
-    // by the rules of setData(), and writes them at once: one write, one
-    // undo step. False, with nothing written, when one is refused or the
+    // by the rules of setData(), and writes them at once, with rich, when
+    // given, in place of the question's formatting and pictures: one write,
+    // one undo step. False, with nothing written, when one is refused or the
     // write fails (the error is also signalled).
-    bool setQuestion(int row, const Question &q, QString *error = nullptr);
-    // The formatting and pictures of the row's question (none for a new row);
-    // setRich replaces them at once (questiontablemodelrich.cpp). Not undo steps.
+    bool setQuestion(int row, const Question &q, QString *error = nullptr,
+                     const QuestionRich *rich = nullptr);
+    // The formatting and pictures of the row's question (none for a new row).
+    // An edit of a formatted field's text in the grid carries its runs
+    // across the edit (editedRuns) in the same write and undo step; the
+    // pictures stay with the field.
     QuestionRich rich(int row) const;
-    bool setRich(int row, const QuestionRich &rich, QString *error = nullptr);
     bool isNewRow(int row) const { return m_open && row == m_newRow && row >= 0; }
     // The row with edits not yet written, or -1.
     int pendingRow() const { return m_pendingRow; }
@@ -185,7 +188,7 @@ private:
 
     // What undo and redo do to the bank and the rows shown.
     bool changeStored(qint64 id, const QuestionChanges &to, const QuestionChanges &expected,
-                      const QString &what);
+                      const std::optional<QuestionRich> &rich, const QString &what);
     bool restoreStored(const Question &q, const QuestionRich &rich, const QString &what);
     // Takes the question out, keeping its formatting and pictures in rich.
     bool removeStored(qint64 id, QuestionRich *rich, const QString &what);
@@ -201,7 +204,14 @@ private:
     };
 
     bool isValid(const QModelIndex &index) const;
-    bool writePending(QString *error);
+    // rich as in setQuestion.
+    bool writePending(QString *error, const QuestionRich *rich = nullptr);
+    // What writing the pending edits does to the formatting and pictures of
+    // the question (questiontablemodelrich.cpp): nothing (both unset), or
+    // before becomes after.
+    bool richChange(qint64 id, const Question *was, const QStringList &richFields,
+                    const QuestionRich *given, std::optional<QuestionRich> *before,
+                    std::optional<QuestionRich> *after, QString *error) const;
     bool failed(const QString &error);
     void dropNewRow();
     void emitRowChanged(int row);
@@ -218,6 +228,10 @@ private:
     bool m_open = false;
     QString m_searchText;
     QList<qint64> m_ids;
+    // Every listed id as last read, kept while the bank is unchanged, so that
+    // clearing a search does not read a large bank's ids again.
+    QList<qint64> m_allIds;
+    std::optional<std::pair<qint64, qint64>> m_allIdsStamp;
     int m_newRow = -1;
     int m_pendingRow = -1;
     QuestionChanges m_pending;

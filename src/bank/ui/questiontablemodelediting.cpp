@@ -157,7 +157,7 @@ bool QuestionTableModel::failed(const QString &error)
     return false;
 }
 
-bool QuestionTableModel::writePending(QString *error)
+bool QuestionTableModel::writePending(QString *error, const QuestionRich *rich)
 {
     if (m_pendingRow < 0)
         return true;
@@ -181,12 +181,23 @@ bool QuestionTableModel::writePending(QString *error)
     } else {
         const qint64 id = questionId(row);
         // Taken before the write: a page read again afterwards would hold the new values.
-        const ListedQuestion *s = stored(row);
+        QStringList richFields;
+        const ListedQuestion *s = stored(row, &richFields);
         const std::optional<QuestionChanges> before =
             s ? std::optional(m_pending.valuesIn(s->question)) : std::nullopt;
+        std::optional<QuestionRich> richBefore;
+        std::optional<QuestionRich> richAfter;
+        if (!richChange(id, s ? &s->question : nullptr, richFields, rich, &richBefore, &richAfter,
+                        &text)) {
+            m_lastError = text;
+            if (error)
+                *error = text;
+            return false;
+        }
         // What the row held when read: an edit saved since by another program
         // (another teacher on a shared bank) is not overwritten.
-        if (!m_bank.updateQuestion(id, m_pending, &text, before ? &*before : nullptr)) {
+        if (!m_bank.updateQuestion(id, m_pending, &text, before ? &*before : nullptr,
+                                   richAfter ? &*richAfter : nullptr)) {
             // Kept, these edits would fail again at every write: the row shows
             // its new content instead, to be edited anew.
             if (text == QuestionBank::ChangedElsewhere) {
@@ -202,8 +213,10 @@ bool QuestionTableModel::writePending(QString *error)
             return false;
         }
         if (before)
-            m_undoStack->push(new EditCommand(this, id, *before, m_pending));
+            m_undoStack->push(new EditCommand(this, id, *before, m_pending, richBefore, richAfter));
         updateCached(id, m_pending);
+        if (richAfter)
+            m_pages.clear(); // the grid's markers are read with the pages
     }
     m_pending = {};
     m_pendingRow = -1;

@@ -20,17 +20,21 @@ const QString RedoFailed = QStringLiteral("无法重做：");
 
 QuestionTableModel::EditCommand::EditCommand(QuestionTableModel *model, qint64 id,
                                              const QuestionChanges &before,
-                                             const QuestionChanges &after)
+                                             const QuestionChanges &after,
+                                             const std::optional<QuestionRich> &richBefore,
+                                             const std::optional<QuestionRich> &richAfter)
     : m_model(model)
     , m_id(id)
     , m_before(before)
     , m_after(after)
+    , m_richBefore(richBefore)
+    , m_richAfter(richAfter)
 {
 }
 
 void QuestionTableModel::EditCommand::undo()
 {
-    if (!m_model->changeStored(m_id, m_before, m_after, UndoFailed))
+    if (!m_model->changeStored(m_id, m_before, m_after, m_richBefore, UndoFailed))
         setObsolete(true);
 }
 
@@ -38,7 +42,7 @@ void QuestionTableModel::EditCommand::redo()
 {
     if (std::exchange(m_done, false))
         return;
-    if (!m_model->changeStored(m_id, m_after, m_before, RedoFailed))
+    if (!m_model->changeStored(m_id, m_after, m_before, m_richAfter, RedoFailed))
         setObsolete(true);
 }
 
@@ -95,10 +99,11 @@ void QuestionTableModel::step(bool back)
 }
 
 bool QuestionTableModel::changeStored(qint64 id, const QuestionChanges &to,
-                                      const QuestionChanges &expected, const QString &what)
+                                      const QuestionChanges &expected,
+                                      const std::optional<QuestionRich> &rich, const QString &what)
 {
     QString text;
-    if (!m_bank.updateQuestion(id, to, &text, &expected)) {
+    if (!m_bank.updateQuestion(id, to, &text, &expected, rich ? &*rich : nullptr)) {
         // Another teacher's change: the row shows it, read again.
         if (text == QuestionBank::ChangedElsewhere) {
             m_pages.clear();
@@ -108,6 +113,8 @@ bool QuestionTableModel::changeStored(qint64 id, const QuestionChanges &to,
         return failed(what + text);
     }
     updateCached(id, to);
+    if (rich)
+        m_pages.clear(); // the grid's markers are read with the pages
     const int row = rowOfId(id);
     if (row >= 0) {
         emitRowChanged(row);
@@ -171,7 +178,8 @@ Question QuestionTableModel::question(int row) const
     return q;
 }
 
-bool QuestionTableModel::setQuestion(int row, const Question &q, QString *error)
+bool QuestionTableModel::setQuestion(int row, const Question &q, QString *error,
+                                     const QuestionRich *rich)
 {
     auto fail = [&](const QString &text) {
         if (error)
@@ -182,9 +190,19 @@ bool QuestionTableModel::setQuestion(int row, const Question &q, QString *error)
         return fail(QStringLiteral("没有选中要修改的题目"));
     if (typeNameOf(q.题型).isEmpty())
         return fail(QStringLiteral("题型无效"));
+    if (rich && isNewRow(row)) {
+        if (!rich->isEmpty())
+            return fail(QStringLiteral("新题保存后才能加图片和格式"));
+        rich = nullptr;
+    }
+    QString text;
+    // Another row's edits are written first, as an edit of this row would.
+    if (rich && m_pendingRow >= 0 && m_pendingRow != row && !writePending(&text)) {
+        failed(text);
+        return fail(text);
+    }
     const Question was = question(row);
     const QuestionChanges keptPending = row == m_pendingRow ? m_pending : QuestionChanges{};
-    QString text;
     // The grid's own rules and its way of writing a row.
     bool ok = true;
     for (int column = 0; ok && column < ColumnCount; ++column) {
@@ -196,7 +214,10 @@ bool QuestionTableModel::setQuestion(int row, const Question &q, QString *error)
         ok = setData(index(row, Fixed), q.固定组卷);
     if (ok && q.题型 != was.题型)
         ok = setData(index(row, Type), q.题型);
-    if (ok && writePending(&text))
+    // Formatting alone is a write of the row too.
+    if (ok && rich && m_pendingRow < 0)
+        m_pendingRow = row;
+    if (ok && writePending(&text, rich))
         return true;
     if (ok)
         failed(text);

@@ -7,13 +7,15 @@
 
 #include <QUndoCommand>
 
-// The changed fields of one question: undo writes the old values back, as
-// long as the row still holds the new ones.
+// The changed fields of one question, and its formatting and pictures when
+// they changed with them: undo writes the old values back, as long as the row
+// still holds the new ones.
 class QuestionTableModel::EditCommand : public QUndoCommand
 {
 public:
     EditCommand(QuestionTableModel *model, qint64 id, const QuestionChanges &before,
-                const QuestionChanges &after);
+                const QuestionChanges &after, const std::optional<QuestionRich> &richBefore,
+                const std::optional<QuestionRich> &richAfter);
 
     void undo() override;
     void redo() override;
@@ -23,6 +25,8 @@ private:
     qint64 m_id;
     QuestionChanges m_before;
     QuestionChanges m_after;
+    std::optional<QuestionRich> m_richBefore;
+    std::optional<QuestionRich> m_richAfter;
     bool m_done = true;
 };
 
