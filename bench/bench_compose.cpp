@@ -2,8 +2,10 @@
 // drawn per type plus 2 flagged) from a bank of 1,000,000 questions, selection
 // and typing, then the written .docx; then the same paper in four versions
 // with the answer key, five .docx files. The bank is generated straight into
-// SQLite. Usage: bench_compose [questions in the bank] [runs]
+// SQLite. With a server (benchserver.h) the same bank is generated there and
+// the same papers composed from it. Usage: bench_compose [questions] [runs]
 #include "benchrow.h"
+#include "benchserver.h"
 
 #include "bank/questionbank.h"
 #include "compose/document.h"
@@ -14,11 +16,13 @@
 #include "compose/settingsfile.h"
 #include "compose/versions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +49,60 @@ const char GenerateSql[] =
     "end, "
     "i<=8, '知识点'||(i%50), i%4, "
     "case when i%2=0 then '叶绿体是光合作用的场所，线粒体是呼吸作用的场所。' else '' end from n";
+
+// GenerateSql in the server's terms: the same rows, ids and all.
+const char GenerateServerSql[] =
+    "insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析) "
+    "select 'Q'||lpad(i::text,7,'0'), "
+    "'第'||i||'题：下列关于光合作用的说法中，正确的是哪一项？', "
+    "'叶绿体'||substr('一二三四五六七八九十',1,i%7), '线粒体', "
+    "'核糖体'||substr('一二三四五六七八九十',1,i%5), "
+    "case when i%3=0 then '' else '高尔基体' end, "
+    "case when i%11=0 then '内质网' else '' end, '', "
+    "case i%4 when 0 then 'A' when 1 then 'A,C' when 2 then '正确' else '光合作用在叶绿体中进行' "
+    "end, "
+    "(i<=8)::integer, '知识点'||(i%50), i%4, "
+    "case when i%2=0 then '叶绿体是光合作用的场所，线粒体是呼吸作用的场所。' else '' end "
+    "from generate_series(1,?) as i";
+
+// The compose never searches: the bench bank goes without the trigram index,
+// which would only make generating it slow.
+bool generateServerBank(QuestionBank &bank, const QString &location, int questions)
+{
+    QString error;
+    if (!QuestionBank::create(location, &error) || !bank.open(location, &error)) {
+        std::fprintf(stderr, "server bank: %s\n", qPrintable(error));
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("gen"));
+    bool ok = false;
+    {
+        const QUrl url(location);
+        db.setHostName(url.host());
+        db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+        QSqlQuery query(db);
+        // Counted once at the end, as an import's batches count theirs.
+        ok = db.open() && query.exec(QStringLiteral("drop index t_search")) &&
+             query.exec(QStringLiteral("begin")) &&
+             query.exec(QStringLiteral("select set_config('qinghe.appending','on',true)")) &&
+             query.prepare(QString::fromUtf8(GenerateServerSql));
+        query.addBindValue(questions);
+        ok = ok && query.exec() &&
+             query.exec(QStringLiteral("insert into t_counts select "
+                                       "题型,coalesce(知识点,''),count(*) from t group by 1,2")) &&
+             query.exec(QStringLiteral("commit")) && query.exec(QStringLiteral("analyze t"));
+        if (!ok)
+            std::fprintf(
+                stderr, "generate on the server: %s\n",
+                qPrintable(db.isOpen() ? query.lastError().text() : db.lastError().text()));
+        db.close();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("gen"));
+    return ok;
+}
 
 bool generateBank(const QString &path, int questions)
 {
@@ -82,6 +140,8 @@ double median(std::vector<double> v)
 }
 
 qint64 bankSize = 0;
+// " (server)" while the bank is on the server.
+QString engine;
 
 double minimum(const std::vector<double> &v)
 {
@@ -123,8 +183,8 @@ bool timeCompose(QuestionBank &bank, const SettingsFile &ini, const VersionOptio
             options.versions == 1
                 ? QStringLiteral("compose 400")
                 : QStringLiteral("compose 400, %1 versions + key").arg(options.versions);
-        benchRow(what + QStringLiteral(": select + type"), bankSize, composed);
-        benchRow(what + QStringLiteral(": write .docx"), bankSize, total - composed);
+        benchRow(what + QStringLiteral(": select + type") + engine, bankSize, composed);
+        benchRow(what + QStringLiteral(": write .docx") + engine, bankSize, total - composed);
         composeTimes.push_back(composed);
         writeTimes.push_back(total - composed);
         totals.push_back(total);
@@ -207,6 +267,30 @@ int main(int argc, char *argv[])
         std::printf(", type %d %.1f ms", int(type), milliseconds(timer));
     }
     std::printf("\n");
+
+    bank.close();
+    if (!benchServer().isEmpty()) {
+        const QString database =
+            QStringLiteral("bench_compose_%1").arg(QCoreApplication::applicationPid());
+        const QString location = newBenchDatabase(database, &error);
+        QuestionBank server;
+        timer.start();
+        bool ok = !location.isEmpty() && generateServerBank(server, location, questions);
+        if (ok) {
+            std::printf("server bank: %d questions generated in %.0f ms\n", questions,
+                        milliseconds(timer));
+            engine = QStringLiteral(" (server)");
+            std::printf("paper: 400 questions from the bank on the server\n");
+            ok = timeCompose(server, ini, VersionOptions(), paper, runs);
+        } else if (location.isEmpty()) {
+            std::fprintf(stderr, "server: %s\n", qPrintable(error));
+        }
+        server.close();
+        if (!location.isEmpty())
+            dropBenchDatabase(database);
+        if (!ok)
+            return 1;
+    }
 
     std::printf("peak resident memory: %.1f MB\n", peakMemoryMiB());
     return 0;

@@ -5,9 +5,13 @@
 //
 //   bench_import [--questions N] [--dir DIR]
 //   bench_import --generate FILE N SEPARATOR [PICTURES]   (writes a workbook)
-//   bench_import --import FILE                  (the measuring child)
+//   bench_import --import FILE [--server]       (the measuring child)
+//
+// With a server (benchserver.h) each workbook is imported once more into a
+// new bank on it.
 
 #include "benchrow.h"
+#include "benchserver.h"
 
 #include "bank/questionbank.h"
 #include "import/importer.h"
@@ -22,6 +26,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -126,16 +131,25 @@ int generate(const QString &path, int questions, const QString &separator, int p
     return workbook_close(workbook) == LXW_NO_ERROR && ok ? 0 : 1;
 }
 
-int importChild(const QString &path)
+int importChild(const QString &path, bool server)
 {
     QTemporaryDir dir;
-    const QString bankPath = dir.filePath(u"tkb.mdb"_s);
-    QuestionBank bank;
     QString error;
-    if (!QuestionBank::create(bankPath, &error) || !bank.open(bankPath, &error)) {
+    const QString database =
+        u"bench_import_"_s + QString::number(QCoreApplication::applicationPid());
+    const QString bankPath =
+        server ? newBenchDatabase(database, &error) : dir.filePath(u"tkb.mdb"_s);
+    QuestionBank bank;
+    if (bankPath.isEmpty() || !QuestionBank::create(bankPath, &error) ||
+        !bank.open(bankPath, &error)) {
         print(error);
         return 1;
     }
+    const auto dropDatabase = qScopeGuard([&] {
+        bank.close();
+        if (server)
+            dropBenchDatabase(database);
+    });
     int calls = 0;
     QElapsedTimer timer;
     timer.start();
@@ -148,7 +162,8 @@ int importChild(const QString &path)
         print(importFailureMessage(r) + u" "_s + r.detail);
         return 1;
     }
-    benchRow(u"import "_s + QFileInfo(path).fileName(), r.count, ms);
+    benchRow(u"import "_s + QFileInfo(path).fileName() + (server ? u" (server)"_s : QString()),
+             r.count, ms);
     // The reading runs on a thread of its own, so CPU time may exceed the wall time.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -181,8 +196,9 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     if ((args.size() == 4 || args.size() == 5) && args[0] == u"--generate")
         return generate(args[1], args[2].toInt(), args[3], args.value(4).toInt());
-    if (args.size() == 2 && args[0] == u"--import")
-        return importChild(args[1]);
+    if ((args.size() == 2 || (args.size() == 3 && args[2] == u"--server")) &&
+        args[0] == u"--import")
+        return importChild(args[1], args.size() == 3);
 
     int questions = 100000;
     QString dirPath;
@@ -220,6 +236,8 @@ int main(int argc, char *argv[])
             if (runChild({u"--import"_s, file}) != 0)
                 return 1;
         }
+        if (!benchServer().isEmpty() && runChild({u"--import"_s, file, u"--server"_s}) != 0)
+            return 1;
     }
     return 0;
 }
