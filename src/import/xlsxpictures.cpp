@@ -218,6 +218,14 @@ std::optional<Picture> PictureCache::load(ZipArchive &zip, const PlacedPicture &
                                           QString *error)
 {
     auto it = m_entries.find(placed.part);
+    if (it != m_entries.end() && it->picture) {
+        // Served again from memory: the bank still gets the bytes once more.
+        QString why;
+        if (!zip.charge(placed.part, it->picture->bytes.size(), &why)) {
+            *error = QStringLiteral("图片 %1：%2").arg(placed.part, why);
+            return std::nullopt;
+        }
+    }
     if (it == m_entries.end()) {
         it = m_entries.insert(placed.part, read(zip, placed.part));
         m_order.append(placed.part);

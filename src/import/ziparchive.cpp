@@ -125,12 +125,23 @@ qint64 ZipArchive::Entry::read(char *data, qint64 size, QString *error)
         *error = QStringLiteral("部件 %1 解压后超过 %2 字节。").arg(m_name).arg(MaxEntryBytes);
         return -1;
     }
-    if (m_archive->m_read > RatioGraceBytes + MaxRatio * m_archive->m_fileSize) {
-        *error =
-            QStringLiteral("读到部件 %1 时，解压的数据已超过压缩包大小的 %2 倍，疑为压缩炸弹。")
-                .arg(m_name)
-                .arg(MaxRatio);
+    if (!m_archive->withinRatio(m_name, error))
         return -1;
-    }
     return n;
+}
+
+bool ZipArchive::charge(const QString &name, qint64 bytes, QString *error)
+{
+    m_read += bytes;
+    return withinRatio(name, error);
+}
+
+bool ZipArchive::withinRatio(const QString &name, QString *error) const
+{
+    if (m_read <= RatioGraceBytes + MaxRatio * m_fileSize)
+        return true;
+    *error = QStringLiteral("读到部件 %1 时，解压的数据已超过压缩包大小的 %2 倍，疑为压缩炸弹。")
+                 .arg(name)
+                 .arg(MaxRatio);
+    return false;
 }

@@ -60,7 +60,13 @@ public:
 
     std::unique_ptr<Entry> openEntry(qint64 index, QString *error);
 
+    // Counts bytes of a part handed out again from memory as if they were read
+    // anew, so that a part shown many times costs what reading it each time did.
+    bool charge(const QString &name, qint64 bytes, QString *error);
+
 private:
+    bool withinRatio(const QString &name, QString *error) const;
+
     zip *m_zip = nullptr;
     qint64 m_fileSize = 0;
     qint64 m_read = 0; // from all entries, each time they are read

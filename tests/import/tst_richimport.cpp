@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +40,26 @@ QByteArray hugePng()
         bytes[20 + i] = char(side >> (24 - 8 * i));
     }
     return bytes;
+}
+
+// libxlsxwriter stores a picture inserted again as one media part; odd rows
+// show it at full size, even rows at half.
+void writeOnePictureInEveryRow(const QString &path, const QByteArray &picture, int rows)
+{
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_write_string(sheet, 0, 2, "题型", nullptr);
+    worksheet_write_string(sheet, 0, 3, "题干", nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        worksheet_write_string(sheet, lxw_row_t(r), 2, "问答", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 3, "看图", nullptr);
+        lxw_image_options scale{};
+        scale.x_scale = scale.y_scale = r % 2 ? 1 : 0.5;
+        worksheet_insert_image_buffer_opt(sheet, lxw_row_t(r), 3,
+                                          reinterpret_cast<const uchar *>(picture.data()),
+                                          size_t(picture.size()), &scale);
+    }
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
 }
 
 const QByteArray Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -112,6 +133,7 @@ private slots:
     void testRichStringsAndAnchoredPicturesOfLibxlsxwriter();
     void testCellImagesAndInlineRunsOfWps();
     void testOnePictureShownInManyRows();
+    void testOnePictureShownTooOftenIsRefused();
     void testHostilePictureFailsItsRowAndChangesNothing_data();
     void testHostilePictureFailsItsRowAndChangesNothing();
     void testWorkbookSavedByLibreOffice();
@@ -264,26 +286,10 @@ void TestRichImport::testCellImagesAndInlineRunsOfWps()
 
 void TestRichImport::testOnePictureShownInManyRows()
 {
-    // libxlsxwriter stores a picture inserted again as one media part.
     const QString path = m_dir->filePath(u"shared.xlsx"_s);
     const QByteArray diagram = pngBytes(300, 200, Qt::darkGreen);
     const int rows = 200;
-    {
-        lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-        worksheet_write_string(sheet, 0, 2, "题型", nullptr);
-        worksheet_write_string(sheet, 0, 3, "题干", nullptr);
-        for (int r = 1; r <= rows; ++r) {
-            worksheet_write_string(sheet, lxw_row_t(r), 2, "问答", nullptr);
-            worksheet_write_string(sheet, lxw_row_t(r), 3, "看图", nullptr);
-            lxw_image_options scale{};
-            scale.x_scale = scale.y_scale = r % 2 ? 1 : 0.5;
-            worksheet_insert_image_buffer_opt(sheet, lxw_row_t(r), 3,
-                                              reinterpret_cast<const uchar *>(diagram.data()),
-                                              size_t(diagram.size()), &scale);
-        }
-        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
-    }
+    writeOnePictureInEveryRow(path, diagram, rows);
 
     const ImportResult result = importWorkbook(m_bank->bank(), path, false);
     QVERIFY2(result.ok, qPrintable(result.detail));
@@ -302,6 +308,30 @@ void TestRichImport::testOnePictureShownInManyRows()
         const qint64 width = (id % 2 ? 300 : 150) * PictureData::EmuPerPixel;
         QVERIFY2(qAbs(pictures[0].cx - width) < 1000, qPrintable(QString::number(id)));
     }
+}
+
+void TestRichImport::testOnePictureShownTooOftenIsRefused()
+{
+    // A small workbook must not grow the bank without bound: a picture shown
+    // again counts against the archive's read cap as if it were read again.
+    QImage noise(700, 700, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate());
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    const QString path = m_dir->filePath(u"amplified.xlsx"_s);
+    writeOnePictureInEveryRow(path, picture, 100);
+    m_bank->add(0, u"已有"_s);
+
+    const ImportResult result = importWorkbook(m_bank->bank(), path, true);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.detail.contains(u"疑为压缩炸弹"_s), qPrintable(result.detail));
+    QCOMPARE(storedRows(m_bank->path()).size(), 1);
+    QCOMPARE(peek(m_bank->path(), u"select count(*) from t_pictures"_s).toInt(), 0);
 }
 
 void TestRichImport::testHostilePictureFailsItsRowAndChangesNothing_data()
