@@ -494,6 +494,9 @@ XmlScanner::Step XmlScanner::reference(const char *&p)
             if (value < 0)
                 return Step::GiveUp;
             code = code * (hex ? 16 : 10) + char32_t(value);
+            // Past the last code point, before more digits could wrap around.
+            if (code > 0x10FFFF)
+                return Step::GiveUp;
         }
         const bool allowed =
             code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||

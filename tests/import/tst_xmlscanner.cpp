@@ -105,6 +105,10 @@ void TestXmlScanner::testReadsWhatExpatReads_data()
     QTest::newRow("unknown entity") << QByteArray("<worksheet><t>&nbsp;</t></worksheet>") << false;
     QTest::newRow("character reference to nothing")
         << QByteArray("<worksheet><t>&#1;</t></worksheet>") << false;
+    QTest::newRow("hex reference wrapping to <")
+        << QByteArray("<worksheet><t>&#x10000003C;</t></worksheet>") << false;
+    QTest::newRow("decimal reference wrapping to <")
+        << QByteArray("<worksheet><t>&#4294967356;</t></worksheet>") << false;
     QTest::newRow("end of CDATA in text")
         << QByteArray("<worksheet><t>]]></t></worksheet>") << false;
     QTest::newRow("other encoding")
