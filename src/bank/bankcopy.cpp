@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -118,9 +119,18 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
     // A bank of an older program lacks the tables added since: nothing to copy.
     if (record.isEmpty())
         return true;
+    // The columns both banks have, quoted as each engine spells them: the
+    // names come from a bank file that may be anyone's.
+    const QSqlRecord target = to.record(name);
     QStringList columns;
-    for (int i = 0; i < record.count(); ++i)
-        columns << record.fieldName(i);
+    QStringList targetColumns;
+    for (int i = 0; i < record.count(); ++i) {
+        const int k = target.indexOf(record.fieldName(i));
+        if (k < 0)
+            continue;
+        columns << from.driver()->escapeIdentifier(record.fieldName(i), QSqlDriver::FieldName);
+        targetColumns << to.driver()->escapeIdentifier(target.fieldName(k), QSqlDriver::FieldName);
+    }
     QSqlQuery count(from);
     if (!exec(count, QStringLiteral("select count(*) from ") + name, error) || !count.next())
         return false;
@@ -136,7 +146,7 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
     const QString tuple = u'(' + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
     const auto insertOf = [&](qsizetype rows) {
         return QStringLiteral("insert into %1 (%2) values ")
-            .arg(name, columns.join(u','))
+            .arg(name, targetColumns.join(u','))
             .append(QStringList(rows, tuple).join(u','));
     };
     QVariantList pending;

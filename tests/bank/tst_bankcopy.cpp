@@ -133,6 +133,8 @@ private slots:
     void testRefusesATargetThatHoldsSomething_data();
     void testRefusesATargetThatHoldsSomething();
     void testRefusesToCopyABankOntoItself();
+    void testLeavesOutColumnsOnlyTheSourceHas_data();
+    void testLeavesOutColumnsOnlyTheSourceHas();
     void testFailureLeavesTheTargetAsItWas_data();
     void testFailureLeavesTheTargetAsItWas();
 
@@ -319,6 +321,41 @@ void TestBankCopy::testRefusesToCopyABankOntoItself()
 
     QCOMPARE(copy.exitCode, 1);
     QVERIFY2(copy.err.contains(u"同一个题库"_s), qPrintable(copy.err));
+}
+
+void TestBankCopy::testLeavesOutColumnsOnlyTheSourceHas_data()
+{
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("to a file") << false;
+    QTest::newRow("to a server") << true;
+}
+
+void TestBankCopy::testLeavesOutColumnsOnlyTheSourceHas()
+{
+    // A bank file from someone else may carry a column whose name is SQL:
+    // the copy takes only the bank's own columns, quoted.
+    QFETCH(bool, toServer);
+    if (toServer && PgTest::serverMissing())
+        QSKIP("the PostgreSQL server is not installed");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString from = m_dir.filePath(tag + u"-odd.mdb"_s);
+    const QString to = newLocation(toServer, tag + u"-odd-to.mdb"_s);
+    QVERIFY(!to.isEmpty());
+    QCOMPARE(cli(m_dir.path(), {u"--bank"_s, from, u"init"_s}).exitCode, 0);
+    {
+        const RawBank raw(from);
+        QSqlQuery query(raw.db());
+        QVERIFY2(query.exec(u"alter table t add column \"题号) select 1,2 --\" text"_s),
+                 qPrintable(query.lastError().text()));
+        QVERIFY(query.exec(u"insert into t (题型,题干,\"题号) select 1,2 --\") "
+                           u"values (1,'题干','x')"_s));
+    }
+
+    const Run copy = cli(m_dir.path(), {u"copy"_s, from, to});
+    QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
+    const RawBank target(to);
+    QVERIFY(!target.columns(u"t"_s).contains(u"题号) select 1,2 --"_s));
+    QCOMPARE(target.rows(u"t"_s, {u"题干"_s}), QStringList{u"题干"_s});
 }
 
 void TestBankCopy::testFailureLeavesTheTargetAsItWas_data()
