@@ -404,10 +404,13 @@ void QuestionBank::rollbackTransaction()
 {
     m_appendedAfter = -1;
     // While the import still holds the lock; after a failed statement the
-    // server refuses it, and those ids stay unused.
+    // server refuses it, and those ids stay unused. The failure that led here
+    // is what callers ask about afterwards.
+    const int failure = m_failureCode;
     endServerBatch(nullptr, false);
     QSqlQuery(database()).exec(Sql::Rollback.toString());
     m_inTransaction = false;
+    m_failureCode = failure;
 }
 
 bool QuestionBank::allOrNothing(const Sql::Savepoint *savepoint, QString *error,

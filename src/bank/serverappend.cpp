@@ -46,6 +46,14 @@ bool QuestionBank::beginServerBatch(QString *error)
 
 bool QuestionBank::appendToServerBatch(const Question &q, QString *error, qint64 *newId)
 {
+    // The server refuses it only with the whole batch, which would name a
+    // later row: this row is the one to name.
+    for (const QString *text : {&q.题号, &q.题干, &q.A, &q.B, &q.C, &q.D, &q.E, &q.F, &q.答案,
+                                &q.知识点, &q.解析, &q.出处}) {
+        if (text->contains(QChar(0)))
+            return failed(error, 0,
+                          QStringLiteral("文字中含有空字符（U+0000），服务器上的题库不能保存它"));
+    }
     ServerBatch &batch = *m_serverBatch;
     if (batch.ids.isEmpty()) {
         QSqlQuery take(database());

@@ -468,6 +468,18 @@ void TestBankEngines::appendingIsAllOrNothing()
              (QStringList{QStringLiteral("2:批量0::0"), QStringLiteral("2:批量999::0"),
                           QStringLiteral("2:批量1000::0"), QStringLiteral("2:批量2099::0")}));
     QCOMPARE(b.add(0, QStringLiteral("最后")), later + 2101);
+
+    // A text the server cannot keep fails its own append, not a later one's
+    // batch; a file keeps it.
+    QVERIFY2(bank.beginTransaction(&error), qPrintable(error));
+    QVERIFY2(bank.beginAppending(&error), qPrintable(error));
+    Question zero;
+    zero.题干 = QStringLiteral("空") + QChar(0) + QStringLiteral("字符");
+    const bool kept = bank.appendQuestion(zero, &error);
+    QCOMPARE(kept, !bank.isServer());
+    if (!kept)
+        QVERIFY2(error.contains(QStringLiteral("U+0000")), qPrintable(error));
+    bank.rollbackTransaction();
 }
 
 // What the compose's draw by random ids asks: the same answers on both
