@@ -177,10 +177,12 @@ public:
     // overwrite what was changed meanwhile some other way, nor an edit what
     // another teacher saved since the row was read. The message then says so
     // (ChangedElsewhere). With rich, the question's formatting and pictures
-    // are replaced by it in the same write.
+    // are replaced by it in the same write; with expectedRich too, only when
+    // they are still those.
     bool updateQuestion(qint64 id, const QuestionChanges &changes, QString *error,
                         const QuestionChanges *expected = nullptr,
-                        const QuestionRich *rich = nullptr);
+                        const QuestionRich *rich = nullptr,
+                        const QuestionRich *expectedRich = nullptr);
     // A question that is not there is no failure; deleted, when given, then
     // keeps its id 0, else it receives every field of the removed row.
     bool deleteQuestion(qint64 id, QString *error, Question *deleted = nullptr);

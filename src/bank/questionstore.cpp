@@ -20,6 +20,22 @@ namespace {
 
 const QString QuestionGone = QStringLiteral("这道题已不在题库中（可能已被删除），修改未能保存");
 
+// Formatting and pictures as the bank keeps them: unformatted runs and empty
+// fields are not stored, so they cannot tell a change.
+QuestionRich asStored(const QuestionRich &rich)
+{
+    QuestionRich stored;
+    for (auto it = rich.fields.cbegin(); it != rich.fields.cend(); ++it) {
+        RichField field;
+        if (isFormatted(it->runs))
+            field.runs = runsFromJson(runsToJson(it->runs)).value_or(TextRuns{});
+        field.pictures = it->pictures;
+        if (!field.isEmpty())
+            stored.fields.insert(it.key(), field);
+    }
+    return stored;
+}
+
 // A null QVariant leaves the field alone in UpdateQuestion; an edited empty
 // text must still be written, so it is bound as non-null empty text.
 QVariant changedText(const std::optional<QString> &value)
@@ -255,7 +271,8 @@ bool QuestionBank::restoreQuestion(const Question &question, const QuestionRich 
 }
 
 bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *error,
-                                  const QuestionChanges *expected, const QuestionRich *rich)
+                                  const QuestionChanges *expected, const QuestionRich *rich,
+                                  const QuestionRich *expectedRich)
 {
     if (!rich) {
         if (c.isEmpty())
@@ -263,19 +280,29 @@ bool QuestionBank::updateQuestion(qint64 id, const QuestionChanges &c, QString *
         return allOrNothing(nullptr, error, [&] { return updateRow(id, c, error, expected); });
     }
     return allOrNothing(&Sql::QuestionEdit, error, [&] {
-        if (!c.isEmpty())
-            return updateRow(id, c, error, expected) && replaceRich(id, *rich, error);
-        // No row update tells that the question is gone: runs and pictures
-        // of a question that is not there would stay behind as orphans.
-        QSqlQuery exists(database());
-        if (!exists.prepare(Sql::QuestionExists.toString()))
-            return failed(error, exists.lastError());
-        exists.addBindValue(id);
-        if (!exists.exec() || !exists.next())
-            return failed(error, exists.lastError());
-        if (!exists.value(0).toBool())
-            return failed(error, 0, QuestionGone);
-        exists.finish();
+        if (!c.isEmpty()) {
+            if (!updateRow(id, c, error, expected))
+                return false;
+        } else {
+            // No row update tells that the question is gone: runs and pictures
+            // of a question that is not there would stay behind as orphans.
+            QSqlQuery exists(database());
+            if (!exists.prepare(Sql::QuestionExists.toString()))
+                return failed(error, exists.lastError());
+            exists.addBindValue(id);
+            if (!exists.exec() || !exists.next())
+                return failed(error, exists.lastError());
+            if (!exists.value(0).toBool())
+                return failed(error, 0, QuestionGone);
+        }
+        // Formatting or pictures saved since by another teacher are not overwritten.
+        if (expectedRich) {
+            const auto now = richContent({id}, error);
+            if (!now)
+                return false;
+            if (asStored(now->value(id)) != asStored(*expectedRich))
+                return failed(error, 0, ChangedElsewhere);
+        }
         return replaceRich(id, *rich, error);
     });
 }

@@ -57,6 +57,7 @@ private slots:
     void testGridEditCarriesTheFormatting_data();
     void testGridEditCarriesTheFormatting();
     void testUndoRefusedWhenChangedElsewhere();
+    void testUndoKeepsPicturesSavedElsewhere();
 
 private:
     QuestionEditor *openEditor();
@@ -331,6 +332,29 @@ void TestRichEditor::testUndoRefusedWhenChangedElsewhere()
     QVERIFY(m_model->lastError().contains(u"已不在题库中"_s));
     QCOMPARE(peek(m_bank->path(), u"select count(*) from t_runs"_s).toInt(), 0);
     QCOMPARE(peek(m_bank->path(), u"select count(*) from t_pictures"_s).toInt(), 0);
+}
+
+void TestRichEditor::testUndoKeepsPicturesSavedElsewhere()
+{
+    // Formatting saved in the editor, then another teacher adds a picture to
+    // 解析: undoing the formatting must not take that picture with it.
+    QuestionEditor *editor = openEditor();
+    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
+    stem->setFocus();
+    stem->selectAll();
+    editor->findChild<QToolButton *>(u"italic"_s)->click();
+    editor->accept();
+    QVERIFY(runOnBank(m_bank->path(),
+                      u"insert into t_pictures (qid,field,position,type,width,height,cx,cy,bytes) "
+                      u"select min(id),'解析',0,'png',1,1,9525,9525,x'89504E47' from t"_s));
+    const QuestionRich both = stored();
+    QCOMPARE(both.fields[u"解析"_s].pictures.size(), 1);
+
+    m_model->undo();
+    QVERIFY(m_model->lastError().startsWith(u"无法撤销："_s));
+    QVERIFY2(m_model->lastError().contains(QuestionBank::ChangedElsewhere),
+             qPrintable(m_model->lastError()));
+    QCOMPARE(stored(), both);
 }
 
 QTEST_MAIN(TestRichEditor)

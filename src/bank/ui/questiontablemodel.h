@@ -188,7 +188,8 @@ private:
 
     // What undo and redo do to the bank and the rows shown.
     bool changeStored(qint64 id, const QuestionChanges &to, const QuestionChanges &expected,
-                      const std::optional<QuestionRich> &rich, const QString &what);
+                      const std::optional<QuestionRich> &rich,
+                      const std::optional<QuestionRich> &expectedRich, const QString &what);
     bool restoreStored(const Question &q, const QuestionRich &rich, const QString &what);
     // Takes the question out, keeping its formatting and pictures in rich.
     bool removeStored(qint64 id, QuestionRich *rich, const QString &what);

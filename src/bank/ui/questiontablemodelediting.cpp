@@ -197,7 +197,8 @@ bool QuestionTableModel::writePending(QString *error, const QuestionRich *rich)
         // What the row held when read: an edit saved since by another program
         // (another teacher on a shared bank) is not overwritten.
         if (!m_bank.updateQuestion(id, m_pending, &text, before ? &*before : nullptr,
-                                   richAfter ? &*richAfter : nullptr)) {
+                                   richAfter ? &*richAfter : nullptr,
+                                   richAfter && richBefore ? &*richBefore : nullptr)) {
             // Kept, these edits would fail again at every write: the row shows
             // its new content instead, to be edited anew.
             if (text == QuestionBank::ChangedElsewhere) {

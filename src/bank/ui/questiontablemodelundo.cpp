@@ -34,7 +34,7 @@ QuestionTableModel::EditCommand::EditCommand(QuestionTableModel *model, qint64 i
 
 void QuestionTableModel::EditCommand::undo()
 {
-    if (!m_model->changeStored(m_id, m_before, m_after, m_richBefore, UndoFailed))
+    if (!m_model->changeStored(m_id, m_before, m_after, m_richBefore, m_richAfter, UndoFailed))
         setObsolete(true);
 }
 
@@ -42,7 +42,7 @@ void QuestionTableModel::EditCommand::redo()
 {
     if (std::exchange(m_done, false))
         return;
-    if (!m_model->changeStored(m_id, m_after, m_before, m_richAfter, RedoFailed))
+    if (!m_model->changeStored(m_id, m_after, m_before, m_richAfter, m_richBefore, RedoFailed))
         setObsolete(true);
 }
 
@@ -100,10 +100,13 @@ void QuestionTableModel::step(bool back)
 
 bool QuestionTableModel::changeStored(qint64 id, const QuestionChanges &to,
                                       const QuestionChanges &expected,
-                                      const std::optional<QuestionRich> &rich, const QString &what)
+                                      const std::optional<QuestionRich> &rich,
+                                      const std::optional<QuestionRich> &expectedRich,
+                                      const QString &what)
 {
     QString text;
-    if (!m_bank.updateQuestion(id, to, &text, &expected, rich ? &*rich : nullptr)) {
+    if (!m_bank.updateQuestion(id, to, &text, &expected, rich ? &*rich : nullptr,
+                               expectedRich ? &*expectedRich : nullptr)) {
         // Another teacher's change: the row shows it, read again.
         if (text == QuestionBank::ChangedElsewhere) {
             m_pages.clear();
