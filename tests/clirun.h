@@ -7,18 +7,25 @@
 // What qinghe-cli did when run in a folder, as a teacher would from a terminal.
 struct CliRun
 {
-    int exitCode = -1; // -1 when it crashed or did not end within a minute
+    int exitCode = -1; // -1 when it crashed or did not end in time
     QString out;
     QString err;
 };
 
-inline CliRun runCli(const QString &folder, const QStringList &args)
+// QINGHE_BANK is the given bankVariable, never the one of whoever runs the tests.
+inline CliRun runCli(const QString &folder, const QStringList &args,
+                     const QString &bankVariable = {}, int timeoutMs = 60000)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QINGHE_BANK"));
+    if (!bankVariable.isEmpty())
+        env.insert(QStringLiteral("QINGHE_BANK"), bankVariable);
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(QINGHE_CLI_PATH), args);
     CliRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
         return run;

@@ -1,6 +1,7 @@
 // qinghe-cli copy: a whole bank between files and servers, all or nothing.
 #include "bank/banklocation.h"
 #include "bank/questionbank.h"
+#include "clirun.h"
 #include "compose/settingsfile.h"
 #include "import/fixtures.h"
 #include "pgtestdb.h"
@@ -31,29 +32,12 @@ const QStringList Tables{u"tmlx"_s,
                          u"paper_pictures"_s,
                          u"t_counts"_s};
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
+// A copy of a large bank takes longer than the usual minute.
 Run cli(const QString &folder, const QStringList &args)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(QINGHE_CLI_PATH), args);
-    Run run;
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runCli(folder, args, {}, 300000);
 }
 
 // A connection of the test's own to a bank, to read its tables as they are.

@@ -1,5 +1,6 @@
 // Which bank qinghe-cli works on: --bank (before or after the command),
 // QINGHE_BANK, else tkb.mdb here; and every command on a server's bank.
+#include "clirun.h"
 #include "compose/settingsfile.h"
 #include "import/fixtures.h"
 #include "pgtestdb.h"
@@ -14,35 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 // qinghe-cli in folder with QINGHE_BANK set to bankVariable (unset when empty).
 Run cli(const QString &folder, const QStringList &args, const QString &bankVariable = {})
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"QINGHE_BANK"_s);
-    if (!bankVariable.isEmpty())
-        env.insert(u"QINGHE_BANK"_s, bankVariable);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QINGHE_CLI_PATH), args);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runCli(folder, args, bankVariable, 120000);
 }
 
 QStringList files(const QString &folder)
