@@ -61,6 +61,8 @@ private slots:
 
 private:
     QuestionEditor *openEditor();
+    // Makes the whole stem italic in the editor and saves.
+    void saveStemItalic();
     RichFieldEdit *field(QuestionEditor *editor, int column);
     QuestionRich stored();
 
@@ -107,6 +109,16 @@ QuestionEditor *TestRichEditor::openEditor()
     if (!QTest::qWaitForWindowActive(editor))
         qWarning("editor not active");
     return editor;
+}
+
+void TestRichEditor::saveStemItalic()
+{
+    QuestionEditor *editor = openEditor();
+    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
+    stem->setFocus();
+    stem->selectAll();
+    editor->findChild<QToolButton *>(u"italic"_s)->click();
+    editor->accept();
 }
 
 RichFieldEdit *TestRichEditor::field(QuestionEditor *editor, int column)
@@ -320,12 +332,7 @@ void TestRichEditor::testUndoRefusedWhenChangedElsewhere()
 
     // Formatting saved alone, the question deleted elsewhere: the undo leaves
     // no runs or pictures behind for a question that is not there.
-    QuestionEditor *editor = openEditor();
-    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
-    stem->setFocus();
-    stem->selectAll();
-    editor->findChild<QToolButton *>(u"italic"_s)->click();
-    editor->accept();
+    saveStemItalic();
     QVERIFY(stored().fields[u"题干"_s].runs.first().italic);
     QVERIFY(runOnBank(m_bank->path(), u"delete from t"_s));
     m_model->undo();
@@ -338,12 +345,7 @@ void TestRichEditor::testUndoKeepsPicturesSavedElsewhere()
 {
     // Formatting saved in the editor, then another teacher adds a picture to
     // 解析: undoing the formatting must not take that picture with it.
-    QuestionEditor *editor = openEditor();
-    RichFieldEdit *stem = field(editor, QuestionTableModel::Stem);
-    stem->setFocus();
-    stem->selectAll();
-    editor->findChild<QToolButton *>(u"italic"_s)->click();
-    editor->accept();
+    saveStemItalic();
     QVERIFY(runOnBank(m_bank->path(),
                       u"insert into t_pictures (qid,field,position,type,width,height,cx,cy,bytes) "
                       u"select min(id),'解析',0,'png',1,1,9525,9525,x'89504E47' from t"_s));
