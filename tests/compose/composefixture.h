@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/bankfixture.h"
+#include "bank/banklocation.h"
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
 #include "pgtestdb.h"
@@ -129,3 +130,18 @@ private:
             QFAIL(qPrintable(name.why()));                                                         \
         }                                                                                          \
     } while (false)
+
+// Points the test's qinghe-cli runs at its fixture's bank: a file is found in
+// the folder, a server's database is named by QINGHE_BANK.
+class CliBank
+{
+public:
+    explicit CliBank(const ComposeFixture &fixture)
+    {
+        if (BankLocation::isServer(fixture.bankPath()))
+            qputenv(BankLocation::EnvironmentVariable, fixture.bankPath().toUtf8());
+    }
+    ~CliBank() { qunsetenv(BankLocation::EnvironmentVariable); }
+    CliBank(const CliBank &) = delete;
+    CliBank &operator=(const CliBank &) = delete;
+};

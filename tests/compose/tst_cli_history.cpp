@@ -1,4 +1,3 @@
-#include "bank/banklocation.h"
 #include "bank/enginebank.h"
 #include "clirun.h"
 #include "composefixture.h"
@@ -10,25 +9,6 @@ using namespace Qt::StringLiterals;
 
 // qinghe-cli papers, reprint, quota and the 使用次数 statistics, run as a
 // teacher would from a terminal.
-
-namespace {
-
-// Points the test's qinghe-cli runs at its fixture's bank: a file is found in
-// the folder, a server's database is named by QINGHE_BANK.
-class CliBank
-{
-public:
-    explicit CliBank(const ComposeFixture &fixture)
-    {
-        if (BankLocation::isServer(fixture.bankPath()))
-            qputenv(BankLocation::EnvironmentVariable, fixture.bankPath().toUtf8());
-    }
-    ~CliBank() { qunsetenv(BankLocation::EnvironmentVariable); }
-    CliBank(const CliBank &) = delete;
-    CliBank &operator=(const CliBank &) = delete;
-};
-
-} // namespace
 
 class TestCliHistory : public QObject
 {
