@@ -85,8 +85,14 @@ public:
         return true;
     }
 
-    // Breaks the bank behind its back, so its next statement fails.
-    bool dropQuestionTable() { return runOnBank(bankPath(), QStringLiteral("DROP TABLE t")); }
+    // Breaks the bank behind its back, so its next statement fails. The
+    // server refuses to drop what other tables refer to unless told.
+    bool dropQuestionTable()
+    {
+        return runOnBank(bankPath(), BankLocation::isServer(bankPath())
+                                         ? QStringLiteral("DROP TABLE t CASCADE")
+                                         : QStringLiteral("DROP TABLE t"));
+    }
 
     void set(const QString &key, const QString &value) { QVERIFY(m_ini.writeString(key, value)); }
     void set(const QString &key, int value) { QVERIFY(m_ini.writeInteger(key, value)); }
