@@ -4,6 +4,7 @@
 #include "bank/sqlitesupport.h"
 #include "bank/statements.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -24,6 +25,39 @@ QString containsPattern(const QString &text)
     escaped.replace(u'%', QStringLiteral("\\%"));
     escaped.replace(u'_', QStringLiteral("\\_"));
     return u'%' + escaped + u'%';
+}
+
+// A PostgreSQL regular expression that finds text where the grid's
+// case-insensitive compare finds it: each character stands for every one Qt
+// folds alike (ſ for s, ς for σ), which ILIKE's lower() would miss.
+QString foldedPattern(const QString &text)
+{
+    static const QHash<char32_t, QList<char32_t>> alike = [] {
+        QHash<char32_t, QList<char32_t>> classes;
+        for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded != c)
+                classes[folded].append(c);
+        }
+        return classes;
+    }();
+    QString pattern;
+    for (const char32_t c : text.toUcs4()) {
+        const char32_t folded = QChar::toCaseFolded(c);
+        const auto others = alike.constFind(folded);
+        if (others != alike.constEnd()) {
+            // Letters only: nothing in the class is special inside brackets.
+            pattern += u'[' + QString::fromUcs4(&folded, 1);
+            for (const char32_t other : *others)
+                pattern += QString::fromUcs4(&other, 1);
+            pattern += u']';
+        } else {
+            if (c < 128 && !QChar::isLetterOrNumber(c))
+                pattern += u'\\';
+            pattern += QString::fromUcs4(&c, 1);
+        }
+    }
+    return pattern;
 }
 
 // The trigrams of the text as an FTS5 query that all of them must match, or
@@ -120,10 +154,9 @@ std::optional<QList<qint64>> QuestionBank::idsThatMayContain(const QString &text
     const QString query = trigramQuery(text);
     if (query.isEmpty() || (!m_server && !hasSearchIndex(database())))
         return std::nullopt;
-    // The server's index takes the text itself, in any case.
     auto ids = BankSql::readIds(database(),
                                 sql(Sql::SearchIndexCandidates, ServerSql::SearchIndexCandidates),
-                                {m_server ? containsPattern(text) : query}, nullptr);
+                                {m_server ? foldedPattern(text) : query}, nullptr);
     if (!ids)
         return std::nullopt;
     // Type names are few: compared here as the grid compares its cells.

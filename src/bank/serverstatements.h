@@ -116,8 +116,10 @@ inline constexpr QStringView ViewIdsMatching =
     u"t.D ilike $1 or t.E ilike $1 or t.F ilike $1 or t.答案 ilike $1 or t.知识点 ilike $1) "
     u"union select t.id from tmlx join t on t.题型=tmlx.编号 where tmlx.类型 ilike $1 "
     u"order by 1";
+// $1 is a regular expression whose classes spell each letter in every case
+// (idsThatMayContain); the trigram index serves it as it serves ILIKE.
 inline constexpr QStringView SearchIndexCandidates =
-    u"select id from t where (" QINGHE_SERVER_SEARCH_TEXT u") ilike $1";
+    u"select id from t where (" QINGHE_SERVER_SEARCH_TEXT u") ~ $1";
 inline constexpr QStringView IdsOfType = u"select id from t where 题型=$1";
 inline constexpr QStringView ViewRowsByIds =
     u"select " QINGHE_QUESTION_FIELDS u",tmlx.类型 from t left join tmlx on t.题型=tmlx.编号 "

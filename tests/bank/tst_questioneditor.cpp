@@ -2,6 +2,7 @@
 #include "bank/ui/questiontablemodel.h"
 #include "bank/ui/richfieldedit.h"
 #include "bankfixture.h"
+#include "enginebank.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
@@ -55,7 +56,9 @@ class TestQuestionEditor : public QObject
     Q_OBJECT
 
 private slots:
+    void testShowsEveryFieldInFull_data() { engineRows(); }
     void testShowsEveryFieldInFull();
+    void testSavesOnlyWhatWasChangedInOneUndoStep_data() { engineRows(); }
     void testSavesOnlyWhatWasChangedInOneUndoStep();
     void testFailedSaveKeepsTheDialogAndWritesNothing();
     void testCancelAsksBeforeDroppingChanges_data();
@@ -64,8 +67,7 @@ private slots:
 
 void TestQuestionEditor::testShowsEveryFieldInFull()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     Question q = awkwardQuestion();
     q.题干 = QStringLiteral("第一行\n第二行") + QString(300, u'长');
     q.固定组卷 = true;
@@ -95,8 +97,7 @@ void TestQuestionEditor::testShowsEveryFieldInFull()
 
 void TestQuestionEditor::testSavesOnlyWhatWasChangedInOneUndoStep()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(awkwardQuestion());
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());

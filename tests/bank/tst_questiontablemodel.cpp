@@ -1,5 +1,6 @@
 #include "bank/ui/questiontablemodel.h"
 #include "bankfixture.h"
+#include "enginebank.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -26,34 +27,52 @@ class TestQuestionTableModel : public QObject
     Q_OBJECT
 
 private slots:
+    void testOpenListsQuestionsOfNamedTypesWithTheirTypeName_data() { engineRows(); }
     void testOpenListsQuestionsOfNamedTypesWithTheirTypeName();
+    void testRowsAcrossManyPagesShowTheirOwnQuestions_data() { engineRows(); }
     void testRowsAcrossManyPagesShowTheirOwnQuestions();
+    void testFailedReadIsReportedOnceAndReadAgainLater_data() { engineRows(); }
     void testFailedReadIsReportedOnceAndReadAgainLater();
+    void testEditIsWrittenWhenTheRowIsLeft_data() { engineRows(); }
     void testEditIsWrittenWhenTheRowIsLeft();
+    void testEditWritesOnlyTheChangedFields_data() { engineRows(); }
     void testEditWritesOnlyTheChangedFields();
+    void testEditingAnotherRowWritesThePendingOne_data() { engineRows(); }
     void testEditingAnotherRowWritesThePendingOne();
+    void testFixedIsACheckBoxThatTheCountsSee_data() { engineRows(); }
     void testFixedIsACheckBoxThatTheCountsSee();
     void testReadOnlyColumnsRefuseEdits_data();
     void testReadOnlyColumnsRefuseEdits();
+    void testHiddenTypeTakesOnlyKnownCodes_data() { engineRows(); }
     void testHiddenTypeTakesOnlyKnownCodes();
+    void testNewRowLeftWithoutChangesIsDropped_data() { engineRows(); }
     void testNewRowLeftWithoutChangesIsDropped();
+    void testNewRowWithTextIsStoredWhereItWasEntered_data() { engineRows(); }
     void testNewRowWithTextIsStoredWhereItWasEntered();
+    void testDeleteOnEmptyViewFailsAndDeletesNothing_data() { engineRows(); }
     void testDeleteOnEmptyViewFailsAndDeletesNothing();
+    void testDeleteRemovesTheRowsQuestionAndReopens_data() { engineRows(); }
     void testDeleteRemovesTheRowsQuestionAndReopens();
+    void testDeleteOnNewRowOnlyCancelsTheEntry_data() { engineRows(); }
     void testDeleteOnNewRowOnlyCancelsTheEntry();
+    void testFailedWriteKeepsTheEditAndReportsIt_data() { engineRows(); }
     void testFailedWriteKeepsTheEditAndReportsIt();
     void testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite();
+    void testCloseWritesPendingEditsFirst_data() { engineRows(); }
     void testCloseWritesPendingEditsFirst();
+    void testReopenShowsChangesMadeThroughTheBank_data() { engineRows(); }
     void testReopenShowsChangesMadeThroughTheBank();
+    void testSearchFiltersRowsUntilCleared_data() { engineRows(); }
     void testSearchFiltersRowsUntilCleared();
+    void testClearedSearchShowsWritesMadeMeanwhile_data() { engineRows(); }
     void testClearedSearchShowsWritesMadeMeanwhile();
+    void testModelKeepsItsContractThroughEdits_data() { engineRows(); }
     void testModelKeepsItsContractThroughEdits();
 };
 
 void TestQuestionTableModel::testOpenListsQuestionsOfNamedTypesWithTheirTypeName()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     Question q;
     q.题号 = QStringLiteral("7");
     q.题干 = QStringLiteral("一加一");
@@ -98,8 +117,7 @@ void TestQuestionTableModel::testOpenListsQuestionsOfNamedTypesWithTheirTypeName
 
 void TestQuestionTableModel::testRowsAcrossManyPagesShowTheirOwnQuestions()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     QVERIFY(f.bank().beginTransaction(nullptr));
     for (int i = 0; i < 6000; ++i)
         f.add(i % 7 == 6 ? -1 : i % 4, QString::number(i));
@@ -125,8 +143,7 @@ void TestQuestionTableModel::testRowsAcrossManyPagesShowTheirOwnQuestions()
 
 void TestQuestionTableModel::testFailedReadIsReportedOnceAndReadAgainLater()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     for (int i = 0; i < 300; ++i)
         f.add(0, QString::number(i));
     QuestionTableModel view(f.bank());
@@ -142,7 +159,10 @@ void TestQuestionTableModel::testFailedReadIsReportedOnceAndReadAgainLater()
     }
     QCOMPARE(view.rowCount(), 300); // the rows stay: a failure is no empty bank
     QCOMPARE(reports.size(), 1);
-    QCOMPARE(reports.first().first().toString(), QStringLiteral("no such table: tmlx"));
+    // The engine's own words.
+    QCOMPARE(reports.first().first().toString(),
+             server ? QStringLiteral("relation \"tmlx\" does not exist")
+                    : QStringLiteral("no such table: tmlx"));
 
     QVERIFY(runOnBank(f.path(), QStringLiteral("alter table away rename to tmlx")));
     QCOMPARE(stemAt(view, 0), QStringLiteral("0"));
@@ -154,8 +174,7 @@ void TestQuestionTableModel::testFailedReadIsReportedOnceAndReadAgainLater()
 
 void TestQuestionTableModel::testEditIsWrittenWhenTheRowIsLeft()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("旧"));
     f.add(0, QStringLiteral("别的"));
     QuestionTableModel view(f.bank());
@@ -177,8 +196,7 @@ void TestQuestionTableModel::testEditIsWrittenWhenTheRowIsLeft()
 
 void TestQuestionTableModel::testEditWritesOnlyTheChangedFields()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("题干"));
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
@@ -198,8 +216,7 @@ void TestQuestionTableModel::testEditWritesOnlyTheChangedFields()
 
 void TestQuestionTableModel::testEditingAnotherRowWritesThePendingOne()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 first = f.add(0, QStringLiteral("一"));
     f.add(0, QStringLiteral("二"));
     QuestionTableModel view(f.bank());
@@ -212,8 +229,7 @@ void TestQuestionTableModel::testEditingAnotherRowWritesThePendingOne()
 
 void TestQuestionTableModel::testFixedIsACheckBoxThatTheCountsSee()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(2, QStringLiteral("一"));
     f.add(2, QStringLiteral("二"), true);
     QuestionTableModel view(f.bank());
@@ -258,8 +274,7 @@ void TestQuestionTableModel::testReadOnlyColumnsRefuseEdits()
 
 void TestQuestionTableModel::testHiddenTypeTakesOnlyKnownCodes()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("一"));
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
@@ -278,8 +293,7 @@ void TestQuestionTableModel::testHiddenTypeTakesOnlyKnownCodes()
 
 void TestQuestionTableModel::testNewRowLeftWithoutChangesIsDropped()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"));
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
@@ -304,8 +318,7 @@ void TestQuestionTableModel::testNewRowLeftWithoutChangesIsDropped()
 
 void TestQuestionTableModel::testNewRowWithTextIsStoredWhereItWasEntered()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"));
     f.add(0, QStringLiteral("三"));
     QuestionTableModel view(f.bank());
@@ -341,8 +354,7 @@ void TestQuestionTableModel::testNewRowWithTextIsStoredWhereItWasEntered()
 
 void TestQuestionTableModel::testDeleteOnEmptyViewFailsAndDeletesNothing()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(-1, QStringLiteral("不在表格里"));
     QuestionTableModel view(f.bank());
     QString error;
@@ -358,8 +370,7 @@ void TestQuestionTableModel::testDeleteOnEmptyViewFailsAndDeletesNothing()
 
 void TestQuestionTableModel::testDeleteRemovesTheRowsQuestionAndReopens()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"));
     const qint64 second = f.add(1, QStringLiteral("二"));
     f.add(2, QStringLiteral("三"));
@@ -382,8 +393,7 @@ void TestQuestionTableModel::testDeleteRemovesTheRowsQuestionAndReopens()
 
 void TestQuestionTableModel::testDeleteOnNewRowOnlyCancelsTheEntry()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"));
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
@@ -398,8 +408,7 @@ void TestQuestionTableModel::testDeleteOnNewRowOnlyCancelsTheEntry()
 
 void TestQuestionTableModel::testFailedWriteKeepsTheEditAndReportsIt()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("一"));
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
@@ -452,8 +461,7 @@ void TestQuestionTableModel::testReadOnlyBankShowsRowsButKeepsEditsItCannotWrite
 
 void TestQuestionTableModel::testCloseWritesPendingEditsFirst()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("一"));
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
@@ -467,8 +475,7 @@ void TestQuestionTableModel::testCloseWritesPendingEditsFirst()
 
 void TestQuestionTableModel::testReopenShowsChangesMadeThroughTheBank()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("一"), true);
     QuestionTableModel view(f.bank());
     QVERIFY(view.openQuestionView());
@@ -488,8 +495,7 @@ void TestQuestionTableModel::testReopenShowsChangesMadeThroughTheBank()
 
 void TestQuestionTableModel::testSearchFiltersRowsUntilCleared()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("含有 100% 的"));
     f.add(0, QStringLiteral("1000 个"));
     f.add(2, QStringLiteral("对错"), false, QStringLiteral("百分数"));
@@ -512,8 +518,7 @@ void TestQuestionTableModel::testSearchFiltersRowsUntilCleared()
 // once the bank has changed, through this model or another program.
 void TestQuestionTableModel::testClearedSearchShowsWritesMadeMeanwhile()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(0, QStringLiteral("甲"));
     f.add(0, QStringLiteral("乙"));
     QuestionTableModel view(f.bank());
@@ -540,8 +545,7 @@ void TestQuestionTableModel::testClearedSearchShowsWritesMadeMeanwhile()
 
 void TestQuestionTableModel::testModelKeepsItsContractThroughEdits()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     for (int i = 0; i < 300; ++i)
         f.add(i % 4, QString::number(i));
     QuestionTableModel view(f.bank());

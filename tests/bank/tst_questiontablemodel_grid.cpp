@@ -2,6 +2,7 @@
 #include "bank/ui/griddelegates.h"
 #include "bank/ui/questiontablemodel.h"
 #include "bankfixture.h"
+#include "enginebank.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,9 +15,13 @@ class TestQuestionTableModelGrid : public QObject
     Q_OBJECT
 
 private slots:
+    void testCellEditedInTheGridIsWrittenWhenAnotherRowIsChosen_data() { engineRows(); }
     void testCellEditedInTheGridIsWrittenWhenAnotherRowIsChosen();
+    void testSpaceOnTheFixedCellTogglesTheFlag_data() { engineRows(); }
     void testSpaceOnTheFixedCellTogglesTheFlag();
+    void testAppendedRowLeftEmptyIsDroppedByTheGrid_data() { engineRows(); }
     void testAppendedRowLeftEmptyIsDroppedByTheGrid();
+    void testCellsWithPicturesOrFormattingAreMarked_data() { engineRows(); }
     void testCellsWithPicturesOrFormattingAreMarked();
 
 private:
@@ -41,8 +46,7 @@ private:
 
 void TestQuestionTableModelGrid::testCellEditedInTheGridIsWrittenWhenAnotherRowIsChosen()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 id = f.add(0, QStringLiteral("旧"));
     f.add(0, QStringLiteral("二"));
     Grid grid(f.bank());
@@ -64,8 +68,7 @@ void TestQuestionTableModelGrid::testCellEditedInTheGridIsWrittenWhenAnotherRowI
 
 void TestQuestionTableModelGrid::testSpaceOnTheFixedCellTogglesTheFlag()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(1, QStringLiteral("一"));
     f.add(1, QStringLiteral("二"));
     Grid grid(f.bank());
@@ -82,8 +85,7 @@ void TestQuestionTableModelGrid::testSpaceOnTheFixedCellTogglesTheFlag()
 
 void TestQuestionTableModelGrid::testAppendedRowLeftEmptyIsDroppedByTheGrid()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     f.add(2, QStringLiteral("一"));
     Grid grid(f.bank());
     QVERIFY(QTest::qWaitForWindowExposed(&grid.table));
@@ -99,8 +101,7 @@ void TestQuestionTableModelGrid::testAppendedRowLeftEmptyIsDroppedByTheGrid()
 QTEST_MAIN(TestQuestionTableModelGrid)
 void TestQuestionTableModelGrid::testCellsWithPicturesOrFormattingAreMarked()
 {
-    BankFixture f;
-    QVERIFY(f.setUp());
+    QINGHE_BANK_FIXTURE(f);
     const qint64 formatted = f.add(0, QStringLiteral("H2O"));
     const qint64 stale = f.add(0, QStringLiteral("改过的题干"));
     const qint64 picture = f.add(0, QStringLiteral("看图"));

@@ -3,6 +3,7 @@
 #include "bank/ui/questiontablemodel.h"
 #include "bank/ui/richfieldedit.h"
 #include "bankfixture.h"
+#include "enginebank.h"
 #include "widgets/filedialog.h"
 #include "widgets/messagebox.h"
 
@@ -49,13 +50,17 @@ class TestRichEditor : public QObject
 private slots:
     void init();
     void cleanup();
+    void testShowsAndSavesFormattingAndPictures_data() { engineRows(); }
     void testShowsAndSavesFormattingAndPictures();
+    void testPicturesFromFileAndClipboard_data() { engineRows(); }
     void testPicturesFromFileAndClipboard();
     void testRefusedPictureChangesNothing();
+    void testUndoOfADeletionBringsPicturesBack_data() { engineRows(); }
     void testUndoOfADeletionBringsPicturesBack();
     void testSaveIsOneUndoStep();
     void testGridEditCarriesTheFormatting_data();
     void testGridEditCarriesTheFormatting();
+    void testUndoRefusedWhenChangedElsewhere_data() { engineRows(); }
     void testUndoRefusedWhenChangedElsewhere();
     void testUndoKeepsPicturesSavedElsewhere();
 
@@ -78,7 +83,11 @@ void TestRichEditor::init()
     MessageBox::reset();
     FileDialog::reset();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_bank = std::make_unique<BankFixture>();
+    // The tests with engine rows ("file…", "server…") edit a bank on that engine.
+    const bool server = QByteArrayView(QTest::currentDataTag()).startsWith("server");
+    if (server && PgTest::serverMissing())
+        QSKIP("the PostgreSQL server programs are not installed");
+    m_bank = std::make_unique<BankFixture>(server);
     QVERIFY(m_bank->setUp());
     m_id = m_bank->add(0, u"H2O 是水"_s);
     QString error;
@@ -288,12 +297,14 @@ void TestRichEditor::testGridEditCarriesTheFormatting_data()
     QTest::addColumn<TextRuns>("runs");
 
     const TextRun sub = run(u"2"_s, false, TextRun::Script::Sub);
-    QTest::newRow("insert") << u"H2O 就是水"_s
-                            << TextRuns{run(u"H"_s), sub, run(u"O 就是"_s), run(u"水"_s, true)};
-    QTest::newRow("delete") << u"H2O 水"_s
-                            << TextRuns{run(u"H"_s), sub, run(u"O "_s), run(u"水"_s, true)};
-    // No format left: the field's runs go, its picture stays.
-    QTest::newRow("formatted parts replaced") << u"HO 是冰"_s << TextRuns{};
+    for (const char *engine : {"file", "server"}) {
+        QTest::addRow("%s: insert", engine)
+            << u"H2O 就是水"_s << TextRuns{run(u"H"_s), sub, run(u"O 就是"_s), run(u"水"_s, true)};
+        QTest::addRow("%s: delete", engine)
+            << u"H2O 水"_s << TextRuns{run(u"H"_s), sub, run(u"O "_s), run(u"水"_s, true)};
+        // No format left: the field's runs go, its picture stays.
+        QTest::addRow("%s: formatted parts replaced", engine) << u"HO 是冰"_s << TextRuns{};
+    }
 }
 
 void TestRichEditor::testGridEditCarriesTheFormatting()

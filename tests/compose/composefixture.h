@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/bankfixture.h"
+#include "bank/banklocation.h"
 #include "bank/questionbank.h"
 #include "compose/settingsfile.h"
 #include "pgtestdb.h"
@@ -84,8 +85,14 @@ public:
         return true;
     }
 
-    // Breaks the bank behind its back, so its next statement fails.
-    bool dropQuestionTable() { return runOnBank(bankPath(), QStringLiteral("DROP TABLE t")); }
+    // Breaks the bank behind its back, so its next statement fails. The
+    // server refuses to drop what other tables refer to unless told.
+    bool dropQuestionTable()
+    {
+        return runOnBank(bankPath(), BankLocation::isServer(bankPath())
+                                         ? QStringLiteral("DROP TABLE t CASCADE")
+                                         : QStringLiteral("DROP TABLE t"));
+    }
 
     void set(const QString &key, const QString &value) { QVERIFY(m_ini.writeString(key, value)); }
     void set(const QString &key, int value) { QVERIFY(m_ini.writeInteger(key, value)); }
@@ -129,3 +136,18 @@ private:
             QFAIL(qPrintable(name.why()));                                                         \
         }                                                                                          \
     } while (false)
+
+// Points the test's qinghe-cli runs at its fixture's bank: a file is found in
+// the folder, a server's database is named by QINGHE_BANK.
+class CliBank
+{
+public:
+    explicit CliBank(const ComposeFixture &fixture)
+    {
+        if (BankLocation::isServer(fixture.bankPath()))
+            qputenv(BankLocation::EnvironmentVariable, fixture.bankPath().toUtf8());
+    }
+    ~CliBank() { qunsetenv(BankLocation::EnvironmentVariable); }
+    CliBank(const CliBank &) = delete;
+    CliBank &operator=(const CliBank &) = delete;
+};

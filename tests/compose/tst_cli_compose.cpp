@@ -157,14 +157,19 @@ void TestCliCompose::testPaperWithEveryLayoutOptionRendersToPdf()
 
 void TestCliCompose::testSeededRunsGiveByteIdenticalFiles_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("key"); // empty for none
     QTest::addColumn<QStringList>("versions");
     QTest::addColumn<QStringList>("files");
 
-    QTest::newRow("one paper") << QString() << QStringList{} << QStringList{u"p.docx"_s};
-    QTest::newRow("three versions and the key")
-        << u"k.docx"_s << QStringList{u"--versions"_s, u"3"_s}
-        << QStringList{u"p-A.docx"_s, u"p-B.docx"_s, u"p-C.docx"_s, u"k.docx"_s};
+    for (bool server : {false, true}) {
+        const char *engine = server ? "server" : "file";
+        QTest::addRow("%s: one paper", engine)
+            << server << QString() << QStringList{} << QStringList{u"p.docx"_s};
+        QTest::addRow("%s: three versions and the key", engine)
+            << server << u"k.docx"_s << QStringList{u"--versions"_s, u"3"_s}
+            << QStringList{u"p-A.docx"_s, u"p-B.docx"_s, u"p-C.docx"_s, u"k.docx"_s};
+    }
 }
 
 void TestCliCompose::testSeededRunsGiveByteIdenticalFiles()
@@ -172,8 +177,8 @@ void TestCliCompose::testSeededRunsGiveByteIdenticalFiles()
     QFETCH(QString, key);
     QFETCH(QStringList, versions);
     QFETCH(QStringList, files);
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
+    const CliBank cliBank(fixture);
     for (int i = 1; i <= 40; ++i)
         QVERIFY(fixture.addAnswered(0, u"单"_s + QString::number(i),
                                     {u"甲"_s, u"乙"_s, u"丙"_s, u"丁"_s + QString::number(i)},

@@ -1,3 +1,4 @@
+#include "bank/enginebank.h"
 #include "clirun.h"
 #include "composefixture.h"
 
@@ -8,18 +9,24 @@ using namespace Qt::StringLiterals;
 
 // qinghe-cli papers, reprint, quota and the 使用次数 statistics, run as a
 // teacher would from a terminal.
+
 class TestCliHistory : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void testComposeRecordsAndReprintWritesTheSameFiles_data() { engineRows(); }
     void testComposeRecordsAndReprintWritesTheSameFiles();
+    void testPapersListsNewestFirstAndDeletes_data() { engineRows(); }
     void testPapersListsNewestFirstAndDeletes();
     void testFailedComposeRecordsNothingAndUnrecordablePaperIsKept();
+    void testRepeatsAreToldOnStandardError_data() { engineRows(); }
     void testRepeatsAreToldOnStandardError();
+    void testQuotaCommands_data() { engineRows(); }
     void testQuotaCommands();
     void testWrongUsage_data();
     void testWrongUsage();
+    void testUsageCountsAsStatistics_data() { engineRows(); }
     void testUsageCountsAsStatistics();
 
 private:
@@ -34,8 +41,8 @@ QByteArray TestCliHistory::readAll(const QString &path)
 
 void TestCliHistory::testComposeRecordsAndReprintWritesTheSameFiles()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
+    const CliBank cliBank(fixture);
     QVERIFY(fixture.addAnswered(0, u"单"_s, {u"甲"_s, u"乙"_s, u"丙"_s}, u"A"_s, u"析"_s));
     QVERIFY(fixture.addMany(2, u"判"_s, 3));
     fixture.set(u"sjmc"_s, u"周测"_s);
@@ -69,8 +76,8 @@ void TestCliHistory::testComposeRecordsAndReprintWritesTheSameFiles()
 
 void TestCliHistory::testPapersListsNewestFirstAndDeletes()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
+    const CliBank cliBank(fixture);
     QVERIFY(fixture.addMany(0, u"单"_s, 4));
     QVERIFY(fixture.addMany(3, u"问"_s, 2));
     fixture.set(u"sjmc"_s, u"第一\t卷"_s);
@@ -120,8 +127,8 @@ void TestCliHistory::testFailedComposeRecordsNothingAndUnrecordablePaperIsKept()
 
 void TestCliHistory::testRepeatsAreToldOnStandardError()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
+    const CliBank cliBank(fixture);
     QVERIFY(fixture.addMany(1, u"多"_s, 3));
     fixture.setRandomCounts(0, 2, 0, 0);
     fixture.set(u"avoidRecent"_s, 3);
@@ -133,8 +140,8 @@ void TestCliHistory::testRepeatsAreToldOnStandardError()
 
 void TestCliHistory::testQuotaCommands()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
+    const CliBank cliBank(fixture);
     for (const QString &point : {u"电路"_s, u"电路"_s, u"力学"_s}) {
         Question q = ComposeFixture::question(0, point, {}, false);
         q.知识点 = point;
@@ -194,8 +201,8 @@ void TestCliHistory::testWrongUsage()
 
 void TestCliHistory::testUsageCountsAsStatistics()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
+    const CliBank cliBank(fixture);
     QVERIFY(fixture.addMany(2, u"判"_s, 3));
     fixture.setRandomCounts(0, 0, 2, 0);
     fixture.set(u"avoidRecent"_s, 1);

@@ -1,3 +1,4 @@
+#include "bank/enginebank.h"
 #include "bank/picturedata.h"
 #include "compose/docxwriter.h"
 #include "compose/paperhistory.h"
@@ -43,8 +44,11 @@ class TestPaperHistory : public QObject
     Q_OBJECT
 
 private slots:
+    void testReprintIsIdenticalAfterEditsDeletionsAndNewSettings_data() { engineRows(); }
     void testReprintIsIdenticalAfterEditsDeletionsAndNewSettings();
+    void testRecordKeepsPrintedOptionOrder_data() { engineRows(); }
     void testRecordKeepsPrintedOptionOrder();
+    void testDeletedRecordIsGoneAndUnknownIdsAreNamed_data() { engineRows(); }
     void testDeletedRecordIsGoneAndUnknownIdsAreNamed();
 
 private:
@@ -99,8 +103,7 @@ void TestPaperHistory::fillBank(ComposeFixture &fixture)
 
 void TestPaperHistory::testReprintIsIdenticalAfterEditsDeletionsAndNewSettings()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     fillBank(fixture);
     fixture.set(u"sjmc"_s, u"期中测验"_s);
     fixture.set(u"f0"_s, 3);
@@ -164,8 +167,7 @@ void TestPaperHistory::testReprintIsIdenticalAfterEditsDeletionsAndNewSettings()
 
 void TestPaperHistory::testRecordKeepsPrintedOptionOrder()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     fillBank(fixture);
     VersionOptions options;
     options.versions = 4;
@@ -212,8 +214,7 @@ void TestPaperHistory::testRecordKeepsPrintedOptionOrder()
 
 void TestPaperHistory::testDeletedRecordIsGoneAndUnknownIdsAreNamed()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     fillBank(fixture);
     QString error;
     QList<qint64> ids;

@@ -1,3 +1,4 @@
+#include "bank/enginebank.h"
 #include "compose/document.h"
 #include "compose/docxwriter.h"
 #include "compose/paperoptions.h"
@@ -18,6 +19,7 @@ class TestPaperWriter : public QObject
     Q_OBJECT
 
 private slots:
+    void testDefaultPaperParagraphByParagraph_data() { engineRows(); }
     void testDefaultPaperParagraphByParagraph();
     void testOnlyTitleAndExamLineWithoutSections();
     void testBracket_data();
@@ -32,7 +34,9 @@ private slots:
     void testGbkTitleComesThrough();
     void testUnusableSettingsFailWithAMessage_data();
     void testUnusableSettingsFailWithAMessage();
+    void testBankFailureCarriesTheEngineText_data() { engineRows(); }
     void testBankFailureCarriesTheEngineText();
+    void testComposedPaperReadsBackFromDocx_data() { engineRows(); }
     void testComposedPaperReadsBackFromDocx();
     void testBodyWithoutLayoutKeysStaysAsBefore();
     void testHeaderBlockCountsThePrintedSections();
@@ -114,8 +118,7 @@ QStringList TestPaperWriter::texts(const Document &document)
 
 void TestPaperWriter::testDefaultPaperParagraphByParagraph()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(fixture.add(0, u"单选题干"_s, {u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s}));
     QVERIFY(fixture.add(1, u"多选题干"_s, {u"甲"_s, u"乙"_s}));
     QVERIFY(fixture.add(2, u"判断题干"_s));
@@ -386,18 +389,17 @@ void TestPaperWriter::testUnusableSettingsFailWithAMessage()
 
 void TestPaperWriter::testBankFailureCarriesTheEngineText()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(fixture.dropQuestionTable());
     QString error;
     QVERIFY(!compose(fixture, &error));
-    QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
+    QVERIFY2(error.contains(server ? u"relation \"t\" does not exist"_s : u"no such table"_s),
+             qPrintable(error));
 }
 
 void TestPaperWriter::testComposedPaperReadsBackFromDocx()
 {
-    ComposeFixture fixture;
-    QVERIFY(fixture.isReady());
+    QINGHE_COMPOSE_FIXTURE(fixture);
     QVERIFY(fixture.add(0, u"城市"_s, {u"北京"_s, u"上海"_s, u"广州"_s, u"深圳"_s}));
     QVERIFY(fixture.add(2, u"判断"_s));
     fixture.setOptionLayout(10, 10, 20);

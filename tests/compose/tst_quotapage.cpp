@@ -1,3 +1,4 @@
+#include "bank/enginebank.h"
 #include "bank/questionbank.h"
 #include "compose/ui/composesettingsdialog.h"
 #include "compose/ui/integeredit.h"
@@ -17,7 +18,9 @@ class TestQuotaPage : public QObject
 
 private slots:
     void init();
+    void testPageListsEveryPointWithItsAvailableQuestions_data() { engineRows(); }
     void testPageListsEveryPointWithItsAvailableQuestions();
+    void testEditedCountsAreStoredOnOkOnly_data() { engineRows(); }
     void testEditedCountsAreStoredOnOkOnly();
     void testSumBeyondTheRandomCountTurnsOrange();
 
@@ -63,8 +66,14 @@ void TestQuotaPage::init()
 {
     MessageBox::reset();
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    m_fixture = std::make_unique<ComposeFixture>();
-    QVERIFY(m_fixture->isReady());
+    // The tests with engine rows read and store the quotas on the row's engine.
+    const bool server = qstrcmp(QTest::currentDataTag(), "server") == 0;
+    m_fixture = std::make_unique<ComposeFixture>(server);
+    if (!m_fixture->isReady()) {
+        if (server && PgTest::serverMissing())
+            QSKIP(qPrintable(m_fixture->why()));
+        QFAIL(qPrintable(m_fixture->why()));
+    }
     QVERIFY(addWithPoint(*m_fixture, 0, u"电路"_s, 3));
     QVERIFY(addWithPoint(*m_fixture, 0, u"电路"_s, 2, true)); // flagged: not available
     QVERIFY(addWithPoint(*m_fixture, 0, u"力学"_s, 1));

@@ -1,3 +1,4 @@
+#include "bank/enginebank.h"
 #include "bank/picturedata.h"
 #include "compose/docxwriter.h"
 #include "compose/paperoptions.h"
@@ -83,8 +84,11 @@ class TestRichPaper : public QObject
 
 private slots:
     void init();
+    void testPaperAndKeyCarryRunsAndPictures_data() { engineRows(); }
     void testPaperAndKeyCarryRunsAndPictures();
+    void testOptionPicturesMoveWithTheirOptions_data() { engineRows(); }
     void testOptionPicturesMoveWithTheirOptions();
+    // What LibreOffice makes of the paper does not depend on the engine.
     void testPaperSurvivesARoundTripThroughLibreOffice();
 
 private:
@@ -98,8 +102,14 @@ private:
 
 void TestRichPaper::init()
 {
-    m_fixture = std::make_unique<ComposeFixture>();
-    QVERIFY(m_fixture->isReady());
+    // The tests with engine rows read the bank from the row's engine.
+    const bool server = qstrcmp(QTest::currentDataTag(), "server") == 0;
+    m_fixture = std::make_unique<ComposeFixture>(server);
+    if (!m_fixture->isReady()) {
+        if (server && PgTest::serverMissing())
+            QSKIP(qPrintable(m_fixture->why()));
+        QFAIL(qPrintable(m_fixture->why()));
+    }
     m_wide = picture(600, 60, Qt::blue, 2 * ColumnEmu, 2 * ColumnEmu / 10);
     m_option = picture(40, 20, Qt::red);
     m_analysis = picture(30, 30, Qt::green);
