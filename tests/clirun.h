@@ -12,7 +12,15 @@ struct CliRun
     QString err;
 };
 
-// QINGHE_BANK is the given bankVariable, never the one of whoever runs the tests.
+// The QINGHE_BANK of the runs below while a test sets it (CliBank), else none.
+inline QString &cliBankVariable()
+{
+    static QString variable;
+    return variable;
+}
+
+// QINGHE_BANK is bankVariable or cliBankVariable(), never the one of whoever
+// runs the tests.
 inline CliRun runCli(const QString &folder, const QStringList &args,
                      const QString &bankVariable = {}, int timeoutMs = 60000)
 {
@@ -20,8 +28,9 @@ inline CliRun runCli(const QString &folder, const QStringList &args,
     process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QINGHE_BANK"));
-    if (!bankVariable.isEmpty())
-        env.insert(QStringLiteral("QINGHE_BANK"), bankVariable);
+    if (const QString bank = bankVariable.isEmpty() ? cliBankVariable() : bankVariable;
+        !bank.isEmpty())
+        env.insert(QStringLiteral("QINGHE_BANK"), bank);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(QINGHE_CLI_PATH), args);
     CliRun run;

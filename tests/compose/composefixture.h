@@ -3,6 +3,7 @@
 #include "bank/bankfixture.h"
 #include "bank/banklocation.h"
 #include "bank/questionbank.h"
+#include "clirun.h"
 #include "compose/settingsfile.h"
 #include "pgtestdb.h"
 
@@ -138,16 +139,16 @@ private:
     } while (false)
 
 // Points the test's qinghe-cli runs at its fixture's bank: a file is found in
-// the folder, a server's database is named by QINGHE_BANK.
+// the folder, a server's database is named by QINGHE_BANK (runCli).
 class CliBank
 {
 public:
     explicit CliBank(const ComposeFixture &fixture)
     {
         if (BankLocation::isServer(fixture.bankPath()))
-            qputenv(BankLocation::EnvironmentVariable, fixture.bankPath().toUtf8());
+            cliBankVariable() = fixture.bankPath();
     }
-    ~CliBank() { qunsetenv(BankLocation::EnvironmentVariable); }
+    ~CliBank() { cliBankVariable().clear(); }
     CliBank(const CliBank &) = delete;
     CliBank &operator=(const CliBank &) = delete;
 };
