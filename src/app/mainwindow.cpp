@@ -458,22 +458,27 @@ void MainWindow::chooseBank()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString chosen = dialog.location();
+    if (chosen != m_bank.path() && !switchBank(chosen))
+        return;
+    // Kept only once it opened; the bank file here is what opens when nothing is stored.
     const auto settings = WindowState::open();
-    // The bank file here is what opens when nothing is stored.
     if (chosen == m_bankFile)
         settings->remove(BankLocationKey);
     else
         settings->setValue(BankLocationKey, chosen);
-    if (chosen == m_bank.path())
-        return;
+}
+
+bool MainWindow::switchBank(const QString &location)
+{
     QString error;
     // Closing writes the row being edited; if that fails, the bank stays.
     if (!m_model->close(&error)) {
         MessageBox::showError(this, error);
-        return;
+        return false;
     }
     const QString previous = m_bank.path();
-    if (!m_bank.open(chosen, &error)) {
+    const bool opened = m_bank.open(location, &error);
+    if (!opened) {
         MessageBox::showError(this, error);
         m_bank.open(previous, &error);
     }
@@ -483,4 +488,5 @@ void MainWindow::chooseBank()
     updateQuestionCount();
     showBankName();
     showStatus(QStringLiteral("已打开题库 ") + BankLocation::displayName(m_bank.path()));
+    return opened;
 }

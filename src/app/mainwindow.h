@@ -82,6 +82,8 @@ private:
     void updateQuestionCount();
     // The open bank in the status bar, a server's also in the title.
     void showBankName();
+    // Opens location in place of the open bank; on failure says so and keeps the open one.
+    bool switchBank(const QString &location);
     void attachModel();
     void buildWindow();
     QWidget *buildButtonBar();
