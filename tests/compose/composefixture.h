@@ -138,6 +138,19 @@ private:
         }                                                                                          \
     } while (false)
 
+// In init(): member (a std::unique_ptr<ComposeFixture>) made on the engine the
+// running data row names ("server", any other row the file).
+#define QINGHE_COMPOSE_FIXTURE_OF_ROW(member)                                                      \
+    do {                                                                                           \
+        const bool server_ = qstrcmp(QTest::currentDataTag(), "server") == 0;                      \
+        member = std::make_unique<ComposeFixture>(server_);                                        \
+        if (!member->isReady()) {                                                                  \
+            if (server_ && PgTest::serverMissing())                                                \
+                QSKIP(qPrintable(member->why()));                                                  \
+            QFAIL(qPrintable(member->why()));                                                      \
+        }                                                                                          \
+    } while (false)
+
 // Points the test's qinghe-cli runs at its fixture's bank: a file is found in
 // the folder, a server's database is named by QINGHE_BANK (runCli).
 class CliBank

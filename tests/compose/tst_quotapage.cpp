@@ -67,13 +67,7 @@ void TestQuotaPage::init()
     MessageBox::reset();
     MessageBox::setNextAnswer(QMessageBox::Ok);
     // The tests with engine rows read and store the quotas on the row's engine.
-    const bool server = qstrcmp(QTest::currentDataTag(), "server") == 0;
-    m_fixture = std::make_unique<ComposeFixture>(server);
-    if (!m_fixture->isReady()) {
-        if (server && PgTest::serverMissing())
-            QSKIP(qPrintable(m_fixture->why()));
-        QFAIL(qPrintable(m_fixture->why()));
-    }
+    QINGHE_COMPOSE_FIXTURE_OF_ROW(m_fixture);
     QVERIFY(addWithPoint(*m_fixture, 0, u"电路"_s, 3));
     QVERIFY(addWithPoint(*m_fixture, 0, u"电路"_s, 2, true)); // flagged: not available
     QVERIFY(addWithPoint(*m_fixture, 0, u"力学"_s, 1));

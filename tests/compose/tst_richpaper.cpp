@@ -103,13 +103,7 @@ private:
 void TestRichPaper::init()
 {
     // The tests with engine rows read the bank from the row's engine.
-    const bool server = qstrcmp(QTest::currentDataTag(), "server") == 0;
-    m_fixture = std::make_unique<ComposeFixture>(server);
-    if (!m_fixture->isReady()) {
-        if (server && PgTest::serverMissing())
-            QSKIP(qPrintable(m_fixture->why()));
-        QFAIL(qPrintable(m_fixture->why()));
-    }
+    QINGHE_COMPOSE_FIXTURE_OF_ROW(m_fixture);
     m_wide = picture(600, 60, Qt::blue, 2 * ColumnEmu, 2 * ColumnEmu / 10);
     m_option = picture(40, 20, Qt::red);
     m_analysis = picture(30, 30, Qt::green);
