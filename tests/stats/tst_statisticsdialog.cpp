@@ -52,6 +52,7 @@ private slots:
     void testEachGroupingShowsItsRowsUnderItsColumnTitles_data();
     void testEachGroupingShowsItsRowsUnderItsColumnTitles();
     void testColumnsAreRebuiltAndFittedOnEveryChange();
+    void testWidthsAreQtsOwnOverEveryRow();
     void testEmptyBankShowsColumnTitlesAndNoRows();
     void testMissingViewIsReportedAndTheDialogStaysUsable();
     void testCtrlFOpensTheFindDialog();
@@ -210,6 +211,28 @@ void TestStatisticsDialog::testColumnsAreRebuiltAndFittedOnEveryChange()
     mode->setCurrentIndex(0);
     QCOMPARE(header->count(), 2);
     QCOMPARE(checkFitted(), QString());
+}
+
+// The grid measures each distinct text once; its widths must be those of Qt's
+// own pass over every row, the widest text far below the first thousand.
+void TestStatisticsDialog::testWidthsAreQtsOwnOverEveryRow()
+{
+    for (int i = 0; i < 1500; ++i)
+        m_fixture->add(i % 4, u"题干"_s, false, u"知识点"_s + QString::number(i));
+    m_fixture->add(2, u"题干"_s, false, u"知识点最后才出现的一个特别长的名字"_s);
+    StatisticsDialog dialog(m_fixture->bank());
+    dialog.show();
+    auto *grid = dialog.findChild<QTableView *>(u"grid"_s);
+    QTableView plain(&dialog);
+    plain.setModel(grid->model());
+    plain.setWordWrap(false);
+    plain.horizontalHeader()->setResizeContentsPrecision(-1);
+    for (int grouping = 0; grouping < 4; ++grouping) {
+        dialog.findChild<QComboBox *>(u"groupingBox"_s)->setCurrentIndex(grouping);
+        plain.resizeColumnsToContents();
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            QCOMPARE(grid->columnWidth(c), plain.columnWidth(c));
+    }
 }
 
 void TestStatisticsDialog::testEmptyBankShowsColumnTitlesAndNoRows()

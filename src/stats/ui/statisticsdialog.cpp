@@ -12,10 +12,42 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+// Fits a column to every one of its rows, as QTableView does, but measures each
+// text once: a grouping by knowledge point repeats the type names and counts
+// thousands of times, and laying out each of them took most of a change.
+class StatisticsGrid final : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    int sizeHintForColumn(int column) const override
+    {
+        if (!model())
+            return -1;
+        ensurePolished();
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        // The model's cells differ only by their text.
+        QSet<QString> measured;
+        int hint = 0;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const QModelIndex index = model()->index(row, column);
+            const QString text = index.data().toString();
+            if (isRowHidden(row) || measured.contains(text))
+                continue;
+            measured.insert(text);
+            hint = qMax(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        return showGrid() ? hint + 1 : hint;
+    }
+};
 
 const QSize DialogSize(380, 297);
 const int GroupingWidth = 145;
@@ -30,7 +62,7 @@ StatisticsDialog::StatisticsDialog(QuestionBank &bank, QWidget *parent)
     : QDialog(parent)
     , m_bank(bank)
     , m_grouping(new QComboBox(this))
-    , m_grid(new QTableView(this))
+    , m_grid(new StatisticsGrid(this))
     , m_model(new StatisticsModel(this))
 {
     setObjectName(QStringLiteral("StatisticsDialog"));
@@ -56,8 +88,6 @@ StatisticsDialog::StatisticsDialog(QuestionBank &bank, QWidget *parent)
     QHeaderView *header = m_grid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    // Fit widths to every row of the result, not just a sample of them.
-    header->setResizeContentsPrecision(-1);
 
     auto *find = new QAction(QStringLiteral("查找(&F)..."), m_grid);
     find->setShortcut(QKeySequence::Find);
