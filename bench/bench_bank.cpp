@@ -2,7 +2,9 @@
 // fresh process so that the peak memory is its own:
 // - opening the bank and the grid's view, and reading its first screen;
 // - jumping through the view, and searching it;
-// - drawing a paper's 400 questions from the large bank.
+// - drawing a paper's 400 questions from the large bank by reading every
+//   candidate id, as a draw by knowledge-point quotas does (bench_compose
+//   times the usual draw, by random ids).
 //
 //   bench_bank [--small N] [--large N] [--dir DIR]
 //   bench_bank --view BANK N | --select BANK N  (the measuring children; N questions)
@@ -159,7 +161,8 @@ int measureSelect(const QString &path)
             }
         }
         runs.append(double(timer.nsecsElapsed()) / 1e6);
-        benchRow(QStringLiteral("bank reads for a paper of 400"), bankSize, runs.last());
+        benchRow(QStringLiteral("bank reads for a paper of 400, every candidate id"), bankSize,
+                 runs.last());
     }
     QStringList figures;
     for (double r : runs)
