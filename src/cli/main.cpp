@@ -16,6 +16,7 @@ QINGHE_BANK 指定（--bank 优先）：
   --bank 文件路径
   --bank postgresql://用户@服务器[:端口]/数据库
 密码不写在地址里：放在环境变量 PGPASSWORD 或文件 ~/.pgpass 中。
+-- 之后的参数不再当作 --bank，例如 search -- --bank 查找文字“--bank”。
 
 命令:
   init                                  在当前目录新建空题库 tkb.mdb（已存在则拒绝）
@@ -54,21 +55,27 @@ QINGHE_BANK 指定（--bank 优先）：
 
 QString chosenBank;
 
-// Takes --bank LOCATION (or --bank=LOCATION) out of args, wherever it stands.
-// False when it lacks its value.
+// Takes --bank LOCATION (or --bank=LOCATION) out of args, wherever it stands
+// before a "--", which goes too. False when it lacks its value.
 bool takeBankOption(QStringList &args, QString *given)
 {
+    bool taken = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i].startsWith(u"--bank=")) {
-            *given = args.takeAt(i).mid(7);
-            return true;
+        if (args[i] == u"--") {
+            args.removeAt(i);
+            break;
         }
-        if (args[i] == u"--bank") {
+        if (taken)
+            continue;
+        if (args[i].startsWith(u"--bank=")) {
+            *given = args.takeAt(i--).mid(7);
+            taken = true;
+        } else if (args[i] == u"--bank") {
             if (i + 1 >= args.size())
                 return false;
             *given = args[i + 1];
-            args.remove(i, 2);
-            return true;
+            args.remove(i--, 2);
+            taken = true;
         }
     }
     return true;

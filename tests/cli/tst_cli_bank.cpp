@@ -39,6 +39,7 @@ private slots:
     void testChoosesTheBank();
     void testRefusesAnUnusableLocation_data();
     void testRefusesAnUnusableLocation();
+    void testDoubleDashEndsTheOption();
     void testEveryCommandWorksOnAServerBank();
     void testHelpNamesTheOptionAndTheVariable();
 };
@@ -113,6 +114,34 @@ void TestCliBank::testRefusesAnUnusableLocation()
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!run.err.contains(u"secret"_s));
     QCOMPARE(files(dir.path()), QStringList());
+}
+
+// After "--" a "--bank" is text for the command, such as the text to search.
+void TestCliBank::testDoubleDashEndsTheOption()
+{
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(u"questions.xlsx"_s);
+    const QList<fixtures::Row> rows{
+        fixtures::Row{u"Q1"_s, u"命令"_s, u"单选"_s, u"选项 --bank 选的是什么"_s, u"A"_s,
+                      QVariant(), u"题库"_s, u"试卷"_s, u"设置"_s, u"窗口"_s},
+        fixtures::Row{u"Q2"_s, u"命令"_s, u"单选"_s, u"别的题"_s, u"A"_s, QVariant(), u"甲"_s,
+                      u"乙"_s, u"丙"_s, u"丁"_s}};
+    QVERIFY(fixtures::writeWorkbook(workbook, fixtures::questionLayout(rows)));
+    QCOMPARE(cli(dir.path(), {u"--bank"_s, u"a.mdb"_s, u"init"_s}).exitCode, 0);
+    QCOMPARE(cli(dir.path(), {u"import"_s, workbook, u"--bank=a.mdb"_s}).exitCode, 0);
+
+    for (const QStringList &args :
+         {QStringList{u"--bank"_s, u"a.mdb"_s, u"search"_s, u"--"_s, u"--bank"_s},
+          QStringList{u"search"_s, u"--bank=a.mdb"_s, u"--"_s, u"--bank"_s}}) {
+        const Run found = cli(dir.path(), args);
+        QVERIFY2(found.exitCode == 0, qPrintable(found.err));
+        QCOMPARE(found.out.count(u'\n'), 2); // the header and the one row
+        QVERIFY(found.out.contains(u"选项 --bank 选的是什么"_s));
+    }
+    const Run missing = cli(dir.path(), {u"search"_s, u"--bank"_s});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains(u"--bank"_s), qPrintable(missing.err));
+    QCOMPARE(files(dir.path()), (QStringList{u"a.mdb"_s, u"questions.xlsx"_s}));
 }
 
 void TestCliBank::testEveryCommandWorksOnAServerBank()
