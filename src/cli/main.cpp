@@ -140,10 +140,13 @@ int main(int argc, char *argv[])
         out().flush();
         return ExitOk;
     }
-    chosenBank = BankLocation::resolve(given, QString(), QStringLiteral("tkb.mdb"));
-    if (const QString why = BankLocation::problem(chosenBank); !why.isEmpty()) {
-        err() << "qinghe-cli: " << why << u'\n';
-        return ExitUsage;
+    // copy names both its banks; a QINGHE_BANK it does not use cannot stop it.
+    if (args.first() != u"copy") {
+        chosenBank = BankLocation::resolve(given, QString(), QStringLiteral("tkb.mdb"));
+        if (const QString why = BankLocation::problem(chosenBank); !why.isEmpty()) {
+            err() << "qinghe-cli: " << why << u'\n';
+            return ExitUsage;
+        }
     }
 
     const QString command = args.takeFirst();

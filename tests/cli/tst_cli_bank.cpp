@@ -40,6 +40,7 @@ private slots:
     void testRefusesAnUnusableLocation_data();
     void testRefusesAnUnusableLocation();
     void testDoubleDashEndsTheOption();
+    void testCopyIgnoresTheChosenBank();
     void testEveryCommandWorksOnAServerBank();
     void testHelpNamesTheOptionAndTheVariable();
 };
@@ -142,6 +143,17 @@ void TestCliBank::testDoubleDashEndsTheOption()
     QCOMPARE(missing.exitCode, 2);
     QVERIFY2(missing.err.contains(u"--bank"_s), qPrintable(missing.err));
     QCOMPARE(files(dir.path()), (QStringList{u"a.mdb"_s, u"questions.xlsx"_s}));
+}
+
+// copy names both its banks: a QINGHE_BANK that could not be used is not its concern.
+void TestCliBank::testCopyIgnoresTheChosenBank()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli(dir.path(), {u"--bank"_s, u"a.mdb"_s, u"init"_s}).exitCode, 0);
+    const Run copy = cli(dir.path(), {u"copy"_s, u"a.mdb"_s, u"b.mdb"_s},
+                         u"postgresql://teacher:secret@127.0.0.1/bank"_s);
+    QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
+    QVERIFY(files(dir.path()).contains(u"b.mdb"_s));
 }
 
 void TestCliBank::testEveryCommandWorksOnAServerBank()
