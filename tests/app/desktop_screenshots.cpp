@@ -1,12 +1,14 @@
 // Pictures of the main window (light and dark), the whole-question editor,
-// the duplicates dialog, the import file dialog, the import progress and 连接, rendered offscreen
-// into the folder given, for looking at by eye. Not a test: nothing is checked.
+// the duplicates dialog, the statistics, the import file dialog, the import progress and 连接,
+// rendered offscreen into the folder given, for looking at by eye. Not a test: nothing is checked.
 #include "app/connectdialog.h"
 #include "app/importprogress.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "stats/ui/statisticsdialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -65,6 +67,10 @@ int main(int argc, char *argv[])
         window.showDuplicates();
         if (auto *dialog = window.findChild<QWidget *>(QStringLiteral("duplicatesDialog")))
             save(dialog, out + QStringLiteral("/desktop-duplicates.png"));
+        StatisticsDialog statistics(window.bank(), &window);
+        statistics.findChild<QComboBox *>(QStringLiteral("groupingBox"))->setCurrentIndex(2);
+        statistics.show();
+        save(&statistics, out + QStringLiteral("/desktop-statistics.png"));
     }
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkPalette());
