@@ -323,6 +323,13 @@ ExportResult exportWorkbook(const QuestionBank &bank, const QString &path,
                             const ExportFilter &filter)
 {
     ExportResult result;
+    // Renamed into place, the workbook would replace the bank itself.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!bank.isServer() && !canonical.isEmpty() &&
+        canonical == QFileInfo(bank.path()).canonicalFilePath()) {
+        result.error = u"%1 是打开着的题库，未导出。"_s.arg(QDir::toNativeSeparators(path));
+        return result;
+    }
     QString error;
     const std::optional<QList<Question>> questions =
         bank.questions(filter.type, filter.point, &error);

@@ -114,7 +114,12 @@ void RunCollector::clear()
 void RunCollector::startElement(const char *name, const char **attributes, qsizetype textBytes)
 {
     if (isName(name, "r")) {
-        m_marks.push_back({textBytes, TextRun()});
+        // A run that held no text gives its place to this one, so that runs
+        // without text cannot pile up with no text to bound them.
+        if (!m_marks.empty() && m_marks.back().offset == textBytes)
+            m_marks.back() = {textBytes, TextRun()};
+        else
+            m_marks.push_back({textBytes, TextRun()});
         return;
     }
     if (isName(name, "rPr")) {

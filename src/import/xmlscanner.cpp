@@ -250,8 +250,9 @@ XmlScanner::Step XmlScanner::declaration()
         if (p == close)
             return Step::GiveUp;
         std::string text(value, std::size_t(p - value));
+        // Only an encoding's name ignores case.
         for (char &c : text)
-            c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            c = char(next == 1 && c >= 'A' && c <= 'Z' ? c + 32 : c);
         const bool valid = next == 0   ? text == "1.0"
                            : next == 1 ? text == "utf-8"
                                        : text == "yes" || text == "no";

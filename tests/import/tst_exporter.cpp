@@ -61,6 +61,7 @@ private slots:
     void testATextTooLongForACellLeavesTheFileAlone();
     void testMoreThanTwoTrueFalseAnswersAreNamedInAWarning();
     void testAFolderThatCannotBeWrittenFailsWithTheZipText();
+    void testTheBanksOwnFileIsNeverTheTarget();
 
 private:
     QList<Question> roundTrip(const QList<Question> &questions, ExportResult *exported);
@@ -253,6 +254,25 @@ void TestExporter::testAFolderThatCannotBeWrittenFailsWithTheZipText()
     const QString head = u"写入 %1 失败："_s.arg(QDir::toNativeSeparators(file));
     QVERIFY2(result.error.startsWith(head) && result.error.size() > head.size(),
              qPrintable(result.error));
+}
+
+void TestExporter::testTheBanksOwnFileIsNeverTheTarget()
+{
+    const QString path = m_dir->filePath(u"bank.mdb"_s);
+    QString error;
+    QuestionBank bank;
+    QVERIFY(QuestionBank::create(path, &error) && bank.open(path, &error));
+    QVERIFY(bank.appendQuestion(question(3, u"题"_s, u"答"_s), &error));
+    // Spelled otherwise than the bank was opened.
+    const QString file = m_dir->path() + u"/./bank.mdb"_s;
+    const ExportResult result = exportWorkbook(bank, file);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, u"%1 是打开着的题库，未导出。"_s.arg(QDir::toNativeSeparators(file)));
+    bank.close();
+    QuestionBank again;
+    QVERIFY2(again.open(path, &error), qPrintable(error));
+    QCOMPARE(again.questions(std::nullopt, std::nullopt, &error).value_or(QList<Question>()).size(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestExporter)

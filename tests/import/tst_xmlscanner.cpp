@@ -113,6 +113,8 @@ void TestXmlScanner::testReadsWhatExpatReads_data()
         << QByteArray("<worksheet><t>]]></t></worksheet>") << false;
     QTest::newRow("other encoding")
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet/>") << false;
+    QTest::newRow("standalone in capitals")
+        << QByteArray("<?xml version=\"1.0\" standalone=\"YES\"?><worksheet/>") << false;
     QTest::newRow("two roots") << QByteArray("<worksheet/><worksheet/>") << false;
     QTest::newRow("text after the root") << QByteArray("<worksheet/>x") << false;
     QTest::newRow("deep nesting") << QByteArray("<c>").repeated(40) << false;
