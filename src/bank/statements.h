@@ -145,24 +145,26 @@ inline constexpr QStringView AbandonSnapshot = u"rollback to snapshot";
 // Read type by type through the type index (cross join fixes that order), far
 // quicker than a pass over the table; the ids are sorted by the reader.
 inline constexpr QStringView ViewIds = u"select t.id from tmlx cross join t on t.题型=tmlx.编号";
-// :p is a LIKE pattern with \ as its escape character.
+// :p is a LIKE pattern with \ as its escape character. The short fields come
+// first: a row found by its knowledge point or number is not read through its
+// stem and options.
 inline constexpr QStringView ViewIdsMatching =
     u"select t.id from t join tmlx on t.题型=tmlx.编号 where "
-    u"t.题号 like :p escape '\\' or t.题干 like :p escape '\\' or "
+    u"t.知识点 like :p escape '\\' or t.题号 like :p escape '\\' or t.答案 like :p escape '\\' or "
+    u"t.题干 like :p escape '\\' or "
     u"t.A like :p escape '\\' or t.B like :p escape '\\' or t.C like :p escape '\\' or "
     u"t.D like :p escape '\\' or t.E like :p escape '\\' or t.F like :p escape '\\' or "
-    u"t.答案 like :p escape '\\' or t.知识点 like :p escape '\\' or tmlx.类型 like :p escape '\\' "
-    u"order by t.id";
+    u"tmlx.类型 like :p escape '\\' order by t.id";
 // The same rows through the search index: ?2 is an FTS5 query of the text's
 // trigrams, which finds every row that may match; the LIKE of ViewIdsMatching
 // (?1) then decides. The type names are few and searched as before.
 inline constexpr QStringView ViewIdsMatchingIndexed =
     u"select t.id from t join tmlx on t.题型=tmlx.编号 where "
     u"t.id in (select rowid from t_search where t_search match ?2) and ("
-    u"t.题号 like ?1 escape '\\' or t.题干 like ?1 escape '\\' or "
+    u"t.知识点 like ?1 escape '\\' or t.题号 like ?1 escape '\\' or t.答案 like ?1 escape '\\' or "
+    u"t.题干 like ?1 escape '\\' or "
     u"t.A like ?1 escape '\\' or t.B like ?1 escape '\\' or t.C like ?1 escape '\\' or "
-    u"t.D like ?1 escape '\\' or t.E like ?1 escape '\\' or t.F like ?1 escape '\\' or "
-    u"t.答案 like ?1 escape '\\' or t.知识点 like ?1 escape '\\') "
+    u"t.D like ?1 escape '\\' or t.E like ?1 escape '\\' or t.F like ?1 escape '\\') "
     u"union select t.id from tmlx cross join t on t.题型=tmlx.编号 "
     u"where tmlx.类型 like ?1 escape '\\' order by 1";
 // ?1 as in ViewIdsMatchingIndexed: the rows whose texts may contain the text.
