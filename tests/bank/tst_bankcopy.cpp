@@ -114,6 +114,8 @@ private slots:
     void initTestCase();
     void testCopiesEverything_data();
     void testCopiesEverything();
+    void testCopiesPicturesTooLargeForOneInsert_data();
+    void testCopiesPicturesTooLargeForOneInsert();
     void testRefusesATargetThatHoldsSomething_data();
     void testRefusesATargetThatHoldsSomething();
     void testRefusesToCopyABankOntoItself();
@@ -258,6 +260,50 @@ void TestBankCopy::testCopiesEverything()
     QVERIFY2(target.appendQuestion(next, &error, &targetId), qPrintable(error));
     QCOMPARE(targetId, sourceId);
     QCOMPARE(target.paperSummaries(&error)->size(), 1);
+}
+
+void TestBankCopy::testCopiesPicturesTooLargeForOneInsert_data()
+{
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("to a file") << false;
+    QTest::newRow("to a server") << true;
+}
+
+void TestBankCopy::testCopiesPicturesTooLargeForOneInsert()
+{
+    QFETCH(bool, toServer);
+    if (toServer && PgTest::serverMissing())
+        QSKIP("the PostgreSQL server is not installed");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString from = m_dir.filePath(tag + u"-large-from.mdb"_s);
+    const QString to = newLocation(toServer, tag + u"-large-to.mdb"_s);
+    QString error;
+    QVERIFY2(QuestionBank::create(from, &error), qPrintable(error));
+    // Pictures of megabytes each: several inserts, the last a short one.
+    QList<QByteArray> pictures;
+    {
+        const RawBank source(from);
+        QSqlQuery insert(source.db());
+        QVERIFY(insert.prepare(u"insert into t_pictures (qid,field,position,type,width,height,"
+                               u"cx,cy,bytes) values (1,'题干',?,'png',1,1,0,0,?)"_s));
+        for (int i = 0; i < 5; ++i) {
+            pictures.append(QByteArray(3 << 20, char('a' + i)));
+            insert.bindValue(0, i);
+            insert.bindValue(1, pictures.last());
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+    }
+
+    const Run copy = cli(m_dir.path(), {u"copy"_s, from, to});
+    QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
+
+    const RawBank target(to);
+    QSqlQuery query(target.db());
+    QVERIFY(query.exec(u"select bytes from t_pictures order by position"_s));
+    QList<QByteArray> copied;
+    while (query.next())
+        copied.append(query.value(0).toByteArray());
+    QCOMPARE(copied, pictures);
 }
 
 void TestBankCopy::testRefusesATargetThatHoldsSomething_data()
