@@ -153,6 +153,7 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
             .arg(name, targetColumns.join(u','))
             .append(QStringList(rows, tuple).join(u','));
     };
+    const bool toServer = to.driverName() == u"QPSQL";
     QVariantList pending;
     qint64 pendingBytes = 0;
     QSqlQuery batch(to);
@@ -189,8 +190,17 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
     while (read.next()) {
         for (int i = 0; i < columns.size(); ++i) {
             pending.append(read.value(i));
-            if (pending.constLast().typeId() == QMetaType::QByteArray)
-                pendingBytes += pending.constLast().toByteArray().size();
+            const QVariant &value = pending.constLast();
+            if (value.typeId() == QMetaType::QByteArray) {
+                pendingBytes += value.toByteArray().size();
+            } else if (toServer && value.typeId() == QMetaType::QString &&
+                       value.toString().contains(QChar(0))) {
+                // A server cannot store it, and the driver would cut the statement
+                // short there, with an error that does not say so.
+                setError(error, name + QStringLiteral("：文字中含有空字符（U+0000），"
+                                                      "服务器上的题库不能保存它"));
+                return false;
+            }
         }
         ++done;
         if (pending.size() < BatchRows * columns.size() && pendingBytes < BatchBytes)

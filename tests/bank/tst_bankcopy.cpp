@@ -123,6 +123,7 @@ private slots:
     void testLeavesOutColumnsOnlyTheSourceHas();
     void testFailureLeavesTheTargetAsItWas_data();
     void testFailureLeavesTheTargetAsItWas();
+    void testNamesANullCharacterAServerCannotHold();
 
 private:
     // A new location of the engine: a file path in m_dir or a new database.
@@ -436,6 +437,31 @@ void TestBankCopy::testFailureLeavesTheTargetAsItWas()
     } else {
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
     }
+}
+
+void TestBankCopy::testNamesANullCharacterAServerCannotHold()
+{
+    if (PgTest::serverMissing())
+        QSKIP("the PostgreSQL server is not installed");
+    const QString from = m_dir.filePath(u"null-character.mdb"_s);
+    QString error;
+    QVERIFY2(QuestionBank::create(from, &error), qPrintable(error));
+    {
+        QuestionBank bank;
+        QVERIFY2(bank.open(from, &error), qPrintable(error));
+        Question q;
+        q.题干 = u"甲"_s + QChar(0) + u"乙"_s;
+        QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
+    }
+    const QString to = newLocation(true, QString());
+
+    const Run copy = cli(m_dir.path(), {u"copy"_s, from, to});
+
+    QCOMPARE(copy.exitCode, 1);
+    QVERIFY2(copy.err.contains(u"t：文字中含有空字符（U+0000），服务器上的题库不能保存它"_s),
+             qPrintable(copy.err));
+    const RawBank target(to);
+    QCOMPARE(target.tableCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBankCopy)
