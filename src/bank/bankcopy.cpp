@@ -44,6 +44,10 @@ constexpr qint64 ProgressStep = 1000;
 // Rows per insert: far below either engine's limit on parameters (32766) for
 // the widest table.
 constexpr int BatchRows = 500;
+// An insert also ends at this many bytes of pictures and settings, which
+// would otherwise be held by the hundreds, and by a server's statement as
+// text several times over.
+constexpr qint64 BatchBytes = 8 << 20;
 // What a server would keep row by row while the rows arrive: made anew (and
 // filled) once after them, several times quicker.
 constexpr std::array<QStringView, 5> DropKeptByRow{
@@ -149,52 +153,70 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
             .arg(name, targetColumns.join(u','))
             .append(QStringList(rows, tuple).join(u','));
     };
+    const bool toServer = to.driverName() == u"QPSQL";
     QVariantList pending;
-    const auto flush = [&](QSqlQuery &write) {
-        for (qsizetype i = 0; i < pending.size(); ++i)
-            write.bindValue(int(i), pending[i]);
-        pending.clear();
-        if (write.exec())
-            return true;
-        setError(error, name + QStringLiteral("：") + BankSql::errorText(write.lastError()));
-        return false;
-    };
+    qint64 pendingBytes = 0;
     QSqlQuery batch(to);
     if (!batch.prepare(insertOf(BatchRows))) {
         setError(error, BankSql::errorText(batch.lastError()));
         return false;
     }
+    // A full batch goes through the prepared insert, a shorter one through its own.
+    const auto flush = [&] {
+        const qsizetype rows = pending.size() / columns.size();
+        QSqlQuery rest(to);
+        if (rows < BatchRows && !rest.prepare(insertOf(rows))) {
+            setError(error, BankSql::errorText(rest.lastError()));
+            return false;
+        }
+        QSqlQuery &write = rows < BatchRows ? rest : batch;
+        for (qsizetype i = 0; i < pending.size(); ++i)
+            write.bindValue(int(i), pending[i]);
+        pending.clear();
+        pendingBytes = 0;
+        if (write.exec())
+            return true;
+        setError(error, name + QStringLiteral("：") + BankSql::errorText(write.lastError()));
+        return false;
+    };
     QSqlQuery read(from);
     read.setForwardOnly(true);
     if (!exec(read, QStringLiteral("select %1 from %2").arg(columns.join(u','), name), error))
         return false;
     qint64 done = 0;
+    qint64 reported = 0;
     if (progress)
         progress(name, done, total);
     while (read.next()) {
-        for (int i = 0; i < columns.size(); ++i)
+        for (int i = 0; i < columns.size(); ++i) {
             pending.append(read.value(i));
-        if (++done % BatchRows != 0)
+            const QVariant &value = pending.constLast();
+            if (value.typeId() == QMetaType::QByteArray) {
+                pendingBytes += value.toByteArray().size();
+            } else if (toServer && value.typeId() == QMetaType::QString &&
+                       value.toString().contains(QChar(0))) {
+                // A server cannot store it, and the driver would cut the statement
+                // short there, with an error that does not say so.
+                setError(error, name + QStringLiteral("：文字中含有空字符（U+0000），"
+                                                      "服务器上的题库不能保存它"));
+                return false;
+            }
+        }
+        ++done;
+        if (pending.size() < BatchRows * columns.size() && pendingBytes < BatchBytes)
             continue;
-        if (!flush(batch))
+        if (!flush())
             return false;
-        if (done % ProgressStep == 0 && progress)
-            progress(name, done, total);
+        if (progress && done / ProgressStep > reported / ProgressStep)
+            progress(name, reported = done, total);
     }
     if (read.lastError().isValid()) {
         setError(error, BankSql::errorText(read.lastError()));
         return false;
     }
-    if (!pending.isEmpty()) {
-        QSqlQuery rest(to);
-        if (!rest.prepare(insertOf(pending.size() / columns.size()))) {
-            setError(error, BankSql::errorText(rest.lastError()));
-            return false;
-        }
-        if (!flush(rest))
-            return false;
-    }
-    if (progress && done % ProgressStep != 0)
+    if (!pending.isEmpty() && !flush())
+        return false;
+    if (progress && done != reported)
         progress(name, done, total);
     return true;
 }

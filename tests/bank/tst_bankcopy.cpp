@@ -114,6 +114,8 @@ private slots:
     void initTestCase();
     void testCopiesEverything_data();
     void testCopiesEverything();
+    void testCopiesPicturesTooLargeForOneInsert_data();
+    void testCopiesPicturesTooLargeForOneInsert();
     void testRefusesATargetThatHoldsSomething_data();
     void testRefusesATargetThatHoldsSomething();
     void testRefusesToCopyABankOntoItself();
@@ -121,6 +123,7 @@ private slots:
     void testLeavesOutColumnsOnlyTheSourceHas();
     void testFailureLeavesTheTargetAsItWas_data();
     void testFailureLeavesTheTargetAsItWas();
+    void testNamesANullCharacterAServerCannotHold();
 
 private:
     // A new location of the engine: a file path in m_dir or a new database.
@@ -260,6 +263,50 @@ void TestBankCopy::testCopiesEverything()
     QCOMPARE(target.paperSummaries(&error)->size(), 1);
 }
 
+void TestBankCopy::testCopiesPicturesTooLargeForOneInsert_data()
+{
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("to a file") << false;
+    QTest::newRow("to a server") << true;
+}
+
+void TestBankCopy::testCopiesPicturesTooLargeForOneInsert()
+{
+    QFETCH(bool, toServer);
+    if (toServer && PgTest::serverMissing())
+        QSKIP("the PostgreSQL server is not installed");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString from = m_dir.filePath(tag + u"-large-from.mdb"_s);
+    const QString to = newLocation(toServer, tag + u"-large-to.mdb"_s);
+    QString error;
+    QVERIFY2(QuestionBank::create(from, &error), qPrintable(error));
+    // Pictures of megabytes each: several inserts, the last a short one.
+    QList<QByteArray> pictures;
+    {
+        const RawBank source(from);
+        QSqlQuery insert(source.db());
+        QVERIFY(insert.prepare(u"insert into t_pictures (qid,field,position,type,width,height,"
+                               u"cx,cy,bytes) values (1,'题干',?,'png',1,1,0,0,?)"_s));
+        for (int i = 0; i < 5; ++i) {
+            pictures.append(QByteArray(3 << 20, char('a' + i)));
+            insert.bindValue(0, i);
+            insert.bindValue(1, pictures.last());
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+    }
+
+    const Run copy = cli(m_dir.path(), {u"copy"_s, from, to});
+    QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
+
+    const RawBank target(to);
+    QSqlQuery query(target.db());
+    QVERIFY(query.exec(u"select bytes from t_pictures order by position"_s));
+    QList<QByteArray> copied;
+    while (query.next())
+        copied.append(query.value(0).toByteArray());
+    QCOMPARE(copied, pictures);
+}
+
 void TestBankCopy::testRefusesATargetThatHoldsSomething_data()
 {
     QTest::addColumn<bool>("toServer");
@@ -390,6 +437,31 @@ void TestBankCopy::testFailureLeavesTheTargetAsItWas()
     } else {
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
     }
+}
+
+void TestBankCopy::testNamesANullCharacterAServerCannotHold()
+{
+    if (PgTest::serverMissing())
+        QSKIP("the PostgreSQL server is not installed");
+    const QString from = m_dir.filePath(u"null-character.mdb"_s);
+    QString error;
+    QVERIFY2(QuestionBank::create(from, &error), qPrintable(error));
+    {
+        QuestionBank bank;
+        QVERIFY2(bank.open(from, &error), qPrintable(error));
+        Question q;
+        q.题干 = u"甲"_s + QChar(0) + u"乙"_s;
+        QVERIFY2(bank.appendQuestion(q, &error), qPrintable(error));
+    }
+    const QString to = newLocation(true, QString());
+
+    const Run copy = cli(m_dir.path(), {u"copy"_s, from, to});
+
+    QCOMPARE(copy.exitCode, 1);
+    QVERIFY2(copy.err.contains(u"t：文字中含有空字符（U+0000），服务器上的题库不能保存它"_s),
+             qPrintable(copy.err));
+    const RawBank target(to);
+    QCOMPARE(target.tableCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBankCopy)
