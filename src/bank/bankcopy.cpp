@@ -195,10 +195,8 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, QStringView tab
                 pendingBytes += value.toByteArray().size();
             } else if (toServer && value.typeId() == QMetaType::QString &&
                        value.toString().contains(QChar(0))) {
-                // A server cannot store it, and the driver would cut the statement
-                // short there, with an error that does not say so.
-                setError(error, name + QStringLiteral("：文字中含有空字符（U+0000），"
-                                                      "服务器上的题库不能保存它"));
+                setError(error, name + QStringLiteral("：") +
+                                    ServerSchema::NullCharacterRefused.toString());
                 return false;
             }
         }

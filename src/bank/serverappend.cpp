@@ -6,6 +6,7 @@
 #include "bank/questionbank.h"
 
 #include "bank/serverbatch_p.h"
+#include "bank/serverschema.h"
 #include "bank/serverstatements.h"
 #include "bank/sqlitesupport.h"
 
@@ -51,8 +52,7 @@ bool QuestionBank::appendToServerBatch(const Question &q, QString *error, qint64
     for (const QString *text : {&q.题号, &q.题干, &q.A, &q.B, &q.C, &q.D, &q.E, &q.F, &q.答案,
                                 &q.知识点, &q.解析, &q.出处}) {
         if (text->contains(QChar(0)))
-            return failed(error, 0,
-                          QStringLiteral("文字中含有空字符（U+0000），服务器上的题库不能保存它"));
+            return failed(error, 0, ServerSchema::NullCharacterRefused.toString());
     }
     ServerBatch &batch = *m_serverBatch;
     if (batch.ids.isEmpty()) {

@@ -22,4 +22,9 @@ bool upgrade(QSqlDatabase &db, int fromVersion, QString *error);
 // makes the tables and fills them all or nothing.
 bool build(QSqlDatabase &db, QString *error);
 
+// Why a text with U+0000 cannot go to a server: its text type has no such
+// character, and the driver would cut a statement short there without saying so.
+inline constexpr QStringView NullCharacterRefused =
+    u"文字中含有空字符（U+0000），服务器上的题库不能保存它";
+
 } // namespace ServerSchema
