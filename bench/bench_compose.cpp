@@ -33,34 +33,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The texts of question i, the same in both engines' terms.
+#define QINGHE_BENCH_TEXTS                                                                                      \
+    "'第'||i||'题：下列关于光合作用的说法中，正确的是哪一项？', "                       \
+    "'叶绿体'||substr('一二三四五六七八九十',1,i%7), '线粒体', "                                \
+    "'核糖体'||substr('一二三四五六七八九十',1,i%5), "                                             \
+    "case when i%3=0 then '' else '高尔基体' end, "                                                         \
+    "case when i%11=0 then '内质网' else '' end, '', "                                                       \
+    "case i%4 when 0 then 'A' when 1 then 'A,C' when 2 then '正确' else '光合作用在叶绿体中进行' " \
+    "end, "
+
 // Types 1,2,3,0 for ids 1..4, and so on; ids 1 to 8 are flagged (2 per type).
 // Option lengths vary with the id, so all three option layouts occur; the
 // choice questions' answers are letters, so later versions shuffle them.
 const char GenerateSql[] =
     "insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析) "
     "with recursive n(i) as (select 1 union all select i+1 from n where i < ?1) "
-    "select printf('Q%07d',i), "
-    "'第'||i||'题：下列关于光合作用的说法中，正确的是哪一项？', "
-    "'叶绿体'||substr('一二三四五六七八九十',1,i%7), '线粒体', "
-    "'核糖体'||substr('一二三四五六七八九十',1,i%5), "
-    "case when i%3=0 then '' else '高尔基体' end, "
-    "case when i%11=0 then '内质网' else '' end, '', "
-    "case i%4 when 0 then 'A' when 1 then 'A,C' when 2 then '正确' else '光合作用在叶绿体中进行' "
-    "end, "
-    "i<=8, '知识点'||(i%50), i%4, "
+    "select printf('Q%07d',i), " QINGHE_BENCH_TEXTS "i<=8, '知识点'||(i%50), i%4, "
     "case when i%2=0 then '叶绿体是光合作用的场所，线粒体是呼吸作用的场所。' else '' end from n";
 
 // GenerateSql in the server's terms: the same rows, ids and all.
 const char GenerateServerSql[] =
     "insert into t (题号,题干,A,B,C,D,E,F,答案,固定组卷,知识点,题型,解析) "
-    "select 'Q'||lpad(i::text,7,'0'), "
-    "'第'||i||'题：下列关于光合作用的说法中，正确的是哪一项？', "
-    "'叶绿体'||substr('一二三四五六七八九十',1,i%7), '线粒体', "
-    "'核糖体'||substr('一二三四五六七八九十',1,i%5), "
-    "case when i%3=0 then '' else '高尔基体' end, "
-    "case when i%11=0 then '内质网' else '' end, '', "
-    "case i%4 when 0 then 'A' when 1 then 'A,C' when 2 then '正确' else '光合作用在叶绿体中进行' "
-    "end, "
+    "select 'Q'||lpad(i::text,7,'0'), " QINGHE_BENCH_TEXTS
     "(i<=8)::integer, '知识点'||(i%50), i%4, "
     "case when i%2=0 then '叶绿体是光合作用的场所，线粒体是呼吸作用的场所。' else '' end "
     "from generate_series(1,?) as i";
