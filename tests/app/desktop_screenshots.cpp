@@ -1,6 +1,8 @@
 // Pictures of the main window (light and dark), the whole-question editor,
-// the duplicates dialog, the statistics, the import file dialog, the import progress and 连接,
-// rendered offscreen into the folder given, for looking at by eye. Not a test: nothing is checked.
+// the duplicates dialog, the statistics, 关于, the import file dialog, the import progress and
+// 连接, rendered offscreen into the folder given, for looking at by eye. Not a test: nothing is
+// checked.
+#include "app/aboutdialog.h"
 #include "app/connectdialog.h"
 #include "app/importprogress.h"
 #include "app/mainwindow.h"
@@ -71,6 +73,10 @@ int main(int argc, char *argv[])
         statistics.findChild<QComboBox *>(QStringLiteral("groupingBox"))->setCurrentIndex(2);
         statistics.show();
         save(&statistics, out + QStringLiteral("/desktop-statistics.png"));
+        AboutDialog about(window.bank().path(), QDir(home.path()).filePath(u"lumo.ini"_qs),
+                          &window);
+        about.show();
+        save(&about, out + QStringLiteral("/desktop-about.png"));
     }
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkPalette());
